@@ -1,0 +1,175 @@
+// The one interface between the framework and a window system. The framework
+// keeps every window's logical state (style words, rectangles, texts, scroll
+// ranges, timers, the message queue); a backend only realises frames on its
+// display, measures and draws text, shows message boxes, and reports input.
+//
+// Backends: platform/x11 (Xlib + Xft), platform/term (ncursesw) and
+// platform/headless (in memory, for tests and scripting). Each is the only code
+// that includes its library's headers.
+//
+// Units are the backend's own: pixels on X11 and headless, character cells in a
+// terminal. Rectangles of frames are outer rectangles, in screen coordinates,
+// decorations included. Text is UTF-16.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvela::platform {
+
+using NativeHandle = std::uint64_t;  // 0 means none
+using FontHandle = std::uint64_t;    // 0 means the font a fresh device context holds
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
+};
+
+struct Size {
+  int cx = 0, cy = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// Style bits a backend looks at (the frame's and the view's style words).
+inline constexpr std::uint32_t kStyleCaption = 0x00C00000;  // title bar: border | dialog frame
+inline constexpr std::uint32_t kStyleBorder = 0x00800000;   // thin border
+inline constexpr std::uint32_t kStyleVScroll = 0x00200000;  // vertical scroll bar of the view
+
+// Modifier bits of a key press.
+inline constexpr unsigned kModShift = 1;
+inline constexpr unsigned kModCtrl = 2;
+inline constexpr unsigned kModAlt = 4;
+
+// Vertical scroll-bar notification codes.
+inline constexpr int kSbLineUp = 0, kSbLineDown = 1, kSbPageUp = 2, kSbPageDown = 3,
+                     kSbThumbPosition = 4, kSbThumbTrack = 5, kSbTop = 6, kSbBottom = 7,
+                     kSbEndScroll = 8;
+
+// What CreateFont asked for, passed on unchanged (the face already cut to 31
+// characters).
+struct FontSpec {
+  std::u16string face;
+  int height = 0;  // negative: character height; positive: cell height; 0: default
+  int width = 0;
+  int escapement = 0, orientation = 0;
+  int weight = 0;  // 0: the default weight (400)
+  bool italic = false, underline = false, strikeOut = false;
+  int charSet = 1, outPrecision = 1, clipPrecision = 0, quality = 0, pitchAndFamily = 0;
+};
+
+struct TextMetrics {
+  int height = 0;  // ascent + descent
+  int ascent = 0;
+  int descent = 0;
+  int internalLeading = 0;
+  int externalLeading = 0;
+  int aveCharWidth = 0;
+  int maxCharWidth = 0;
+};
+
+struct FrameState {
+  std::u16string title;
+  std::uint32_t style = 0;  // the frame's whole style word
+  Rect outer;               // screen coordinates, decorations included
+  bool visible = false;
+  bool topmost = false;
+  bool hasMenu = false;  // a menu is attached (no backend shows it; reported by headless)
+};
+
+// The view that fills a frame's client area.
+struct ViewState {
+  std::uint32_t style = 0;  // the view's style word; kStyleVScroll shows the bar
+  int scrollMin = 0, scrollMax = 0, scrollPos = 0;
+};
+
+// One clipped text output, in view client coordinates. The top left corner of
+// the text is at (x, y); nothing outside clip is drawn.
+struct TextRun {
+  int x = 0, y = 0;
+  std::u16string text;
+  Rect clip;
+  FontHandle font = 0;
+};
+
+// One paint of the view: the client area erased to the window colour (white),
+// then the runs drawn in black.
+struct ViewPaint {
+  std::vector<TextRun> runs;
+};
+
+// Implemented by the framework; called by a backend from inside waitEvents (and
+// from nowhere else), on the one UI thread.
+class WindowSystemClient {
+ public:
+  virtual ~WindowSystemClient() = default;
+  // A key press (auto-repeat gives further presses): a virtual-key code and the
+  // modifier bits held.
+  virtual void onKey(NativeHandle frame, unsigned vk, unsigned modifiers) = 0;
+  // A notification from the view's vertical scroll bar (kSb* codes).
+  virtual void onVScroll(NativeHandle frame, int code, int pos) = 0;
+  // The frame's outer rectangle changed outside the program's control (window
+  // manager, user, terminal resize).
+  virtual void onFrameConfigured(NativeHandle frame, Rect outer) = 0;
+  // The user asked to close the frame.
+  virtual void onCloseRequest(NativeHandle frame) = 0;
+  // The frame's contents were lost; the view must be painted again.
+  virtual void onExpose(NativeHandle frame) = 0;
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+  virtual const char* name() const = 0;  // "x11", "terminal", "headless"
+  virtual void setClient(WindowSystemClient* client) = 0;
+
+  // Frames. createFrame and updateFrame return the outer rectangle actually
+  // applied (a terminal keeps frames on its screen).
+  virtual NativeHandle createFrame(const FrameState& state) = 0;
+  virtual Rect updateFrame(NativeHandle frame, const FrameState& state) = 0;
+  virtual void destroyFrame(NativeHandle frame) = 0;
+  // The client area of a frame with this outer rectangle and style.
+  virtual Size frameClientSize(NativeHandle frame, const Rect& outer, std::uint32_t style) = 0;
+  // Width that the vertical scroll bar takes from the view's client area.
+  virtual int verticalScrollBarWidth() = 0;
+  virtual void updateView(NativeHandle frame, const ViewState& state) = 0;
+
+  // Fonts and text.
+  virtual FontHandle createFont(const FontSpec& spec) = 0;  // 0 on failure
+  virtual void destroyFont(FontHandle font) = 0;
+  virtual TextMetrics textMetrics(FontHandle font) = 0;
+  virtual Size textExtent(FontHandle font, std::u16string_view text) = 0;
+  virtual void paintView(NativeHandle frame, const ViewPaint& paint) = 0;
+
+  // Message boxes. openMessageBox shows a modal box (owner may be 0: no frame
+  // yet); the framework keeps running its own messages and timers, and calls
+  // waitEvents, until messageBoxOpen says the box was closed. Keys go to the
+  // box while it is open.
+  virtual std::uint64_t openMessageBox(NativeHandle owner, std::u16string_view caption,
+                                       std::u16string_view text, unsigned type) = 0;
+  virtual bool messageBoxOpen(std::uint64_t box) = 0;
+
+  // Waits up to timeoutMs milliseconds (-1: without limit) for native events
+  // and delivers them to the client. Returns false once no event can ever come
+  // again (the display is gone, the script has ended); the framework then ends
+  // its message loop.
+  virtual bool waitEvents(int timeoutMs) = 0;
+  // Milliseconds, 32-bit, wrapping.
+  virtual std::uint32_t tickCount() = 0;
+
+  // Top-level windows of other programs (the host).
+  virtual NativeHandle findForeignWindow(std::u16string_view title) = 0;
+  // Sends a message and waits until it was handled, the window is gone, or the
+  // backend's bound passes. Returns whether it was handled.
+  virtual bool sendForeignMessage(NativeHandle window, std::uint32_t message, std::uint64_t wparam,
+                                  std::int64_t lparam) = 0;
+};
+
+// Chooses the window system from ORVELA_UI, DISPLAY and the terminal; on
+// failure returns null with a message for the user in error.
+std::unique_ptr<WindowSystem> SelectWindowSystem(std::string& error);
+
+}  // namespace orvela::platform

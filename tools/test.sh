@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite. ORVELA_SANITIZE=1 builds it under
+# AddressSanitizer and UndefinedBehaviorSanitizer in a separate build folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/tools/deps.sh"
+orvela_install_deps test
+
+build="$root/build"
+extra=()
+if [ "${ORVELA_SANITIZE:-0}" = 1 ]; then
+  build="$root/build-asan"
+  extra+=(-DORVELA_SANITIZE=ON -DORVELA_BUILD_BENCH=OFF)
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
+cmake --build "$build"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" --timeout 600
