@@ -7,7 +7,6 @@
 
 #include "app/command_line.h"
 #include "app/orvela_app.h"
-#include "app/orvela_resources.h"
 #include "app/script_report.h"
 #include "platform/codepage.h"
 #include "platform/window_system.h"
@@ -45,7 +44,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvela: %s\n", error.c_str());
     return 1;
   }
-  AfxSetExecutableResources(kOrvelaResourceImage, kOrvelaResourceImageSize);
   InstallScriptReport(*windowSystem);
   const CString commandLine = BuildCommandLine(argc, argv);
   return AfxWinMain(std::move(windowSystem), commandLine);

@@ -98,10 +98,7 @@ int COrvelaApp::ExitInstance() {
     delete m_pTextFile;
     m_pTextFile = nullptr;
   }
-  if (m_hLangResource != nullptr && m_hLangResource != m_hInstance)
-    AfxFreeResourceModule(m_hLangResource);
-  m_hLangResource = nullptr;
-  AfxSetResourceHandle(m_hInstance);
+  UnloadLanguageModule(m_hInstance, m_hLangResource);
   const int code = CWinApp::ExitInstance();
   return m_bStartupFailed ? 1 : code;
 }
