@@ -275,10 +275,14 @@ void HeadlessWindowSystem::readScriptLine() {
 void HeadlessWindowSystem::runScriptLine(std::string_view line) {
   ScriptCommand command = ParseScriptCommand(line);
   using Kind = ScriptCommand::Kind;
-  bool needsFrame = command.kind == Kind::Key || command.kind == Kind::Scroll || command.kind == Kind::Resize ||
-                    command.kind == Kind::Close || command.kind == Kind::Dump;
+  const char* needsFrame = command.kind == Kind::Key      ? "key"
+                           : command.kind == Kind::Scroll ? "scroll"
+                           : command.kind == Kind::Resize ? "resize"
+                           : command.kind == Kind::Close  ? "close"
+                           : command.kind == Kind::Dump   ? "dump"
+                                                          : nullptr;
   if (needsFrame && !mainFrame()) {
-    emit(ErrorEventJson(std::string(line.substr(0, line.find_first_of(" \t\r"))) + ": there is no frame"));
+    emit(ErrorEventJson(std::string(needsFrame) + ": there is no frame"));
     return;
   }
   switch (command.kind) {
