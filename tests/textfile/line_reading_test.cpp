@@ -108,7 +108,7 @@ TEST(LineReading, SameResultsAndPositionsInEveryEncoding) {
 // fresh object and one whose chunk has grown read the same calls.
 TEST(LineReading, Utf16ResultsDoNotDependOnTheChunkGrowth) {
   std::u16string text;
-  for (int k = 0; k < 40; ++k) text += std::u16string(static_cast<std::size_t>(k * 97 % 3000), u'a' + k % 26) + u"\r\n";
+  for (int k = 0; k < 40; ++k) text += std::u16string(static_cast<std::size_t>(k * 97 % 3000), static_cast<char16_t>(u'a' + k % 26)) + u"\r\n";
   text += u"\r\r\rend";
   TempDir dir;
   std::string path = dir.Write("g.txt", Utf16Bytes(text));
