@@ -8,7 +8,8 @@
 #include "app/command_line.h"
 #include "app/orvela_app.h"
 #include "app/script_report.h"
-#include "platform/codepage.h"
+#include "platform/code_page.h"
+#include "platform/headless/headless_window_system.h"
 #include "platform/window_system.h"
 
 COrvelaApp theApp;
@@ -36,7 +37,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::setlocale(LC_CTYPE, "");
-  orvela::platform::InitCodePage();
+  const orvela::platform::CodePageSetup codePage = orvela::platform::InitSystemCodePage();
+  if (!codePage.rejected.empty())
+    std::fprintf(stderr, "orvela: ORVELA_CHARSET=%s is not a known character set; using %s\n",
+                 codePage.rejected.c_str(), codePage.charset.c_str());
 
   std::string error;
   auto windowSystem = orvela::platform::SelectWindowSystem(error);
@@ -46,5 +50,7 @@ int main(int argc, char** argv) {
   }
   InstallScriptReport(*windowSystem);
   const CString commandLine = BuildCommandLine(argc, argv);
-  return AfxWinMain(std::move(windowSystem), commandLine);
+  return AfxWinMain(std::move(windowSystem), commandLine, [](orvela::platform::WindowSystem& ws, int code) {
+    orvela::platform::HeadlessWindowSystem::ReportExit(&ws, code);
+  });
 }
