@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one for
+# RUNS inputs (default 20000), starting from its committed corpus, with a fixed
+# seed so that a run is repeatable. Prints one line per target with the runs
+# done. Inputs found on the way stay in build-fuzz/corpus/TARGET; a crash stops
+# the script and leaves its input in build-fuzz/crashes/TARGET/.
+#
+#   tools/fuzz.sh            # the short run of the test command
+#   tools/fuzz.sh 1000000    # a longer search
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-20000}
+case $runs in '' | *[!0-9]*) echo "usage: tools/fuzz.sh [RUNS]" >&2; exit 2 ;; esac
+
+build="$root/build-fuzz"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DORVELA_FUZZ=ON \
+  -DORVELA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target orvela_fuzz
+
+status=0
+for seeds in "$root"/tests/fuzz/corpus/*/; do
+  target=$(basename "$seeds")
+  work="$build/corpus/$target"
+  crashes="$build/crashes/$target"
+  log="$build/fuzz-$target.log"
+  # A fresh working corpus each time: the same seeds and seed give the same run.
+  rm -rf "$work" "$crashes"
+  mkdir -p "$work" "$crashes"
+  if "$build/bin/fuzz_$target" -runs="$runs" -seed=1 -max_len=8192 -timeout=30 \
+       -artifact_prefix="$crashes/" "$work" "$seeds" >"$log" 2>&1; then
+    done_line=$(grep -E '^Done [0-9]+ runs' "$log" | tail -1)
+    printf 'fuzz %-16s %s (corpus %d inputs)\n' "$target" "${done_line:-no run count in $log}" \
+      "$(find "$work" -type f | wc -l)"
+  else
+    status=1
+    echo "fuzz $target: FAILED; input kept in $crashes/, log in $log" >&2
+    grep -E 'ERROR|check failed|SUMMARY|^  ' "$log" | head -20 >&2 || true
+  fi
+done
+exit $status
