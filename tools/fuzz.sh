@@ -18,23 +18,37 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVELA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target orvela_fuzz
 
-status=0
-for seeds in "$root"/tests/fuzz/corpus/*/; do
-  target=$(basename "$seeds")
-  work="$build/corpus/$target"
-  crashes="$build/crashes/$target"
-  log="$build/fuzz-$target.log"
+# The targets run side by side; each prints its line when all have ended.
+run_target() {
+  local target=$1 seeds=$2
+  local work="$build/corpus/$target" crashes="$build/crashes/$target"
   # A fresh working corpus each time: the same seeds and seed give the same run.
   rm -rf "$work" "$crashes"
   mkdir -p "$work" "$crashes"
-  if "$build/bin/fuzz_$target" -runs="$runs" -seed=1 -max_len=8192 -timeout=30 \
-       -artifact_prefix="$crashes/" "$work" "$seeds" >"$log" 2>&1; then
+  "$build/bin/fuzz_$target" -runs="$runs" -seed=1 -max_len=8192 -timeout=30 \
+    -artifact_prefix="$crashes/" "$work" "$seeds" >"$build/fuzz-$target.log" 2>&1
+}
+
+targets=()
+pids=()
+for seeds in "$root"/tests/fuzz/corpus/*/; do
+  target=$(basename "$seeds")
+  targets+=("$target")
+  run_target "$target" "$seeds" &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  log="$build/fuzz-$target.log"
+  if wait "${pids[$i]}"; then
     done_line=$(grep -E '^Done [0-9]+ runs' "$log" | tail -1)
     printf 'fuzz %-16s %s (corpus %d inputs)\n' "$target" "${done_line:-no run count in $log}" \
-      "$(find "$work" -type f | wc -l)"
+      "$(find "$build/corpus/$target" -type f | wc -l)"
   else
     status=1
-    echo "fuzz $target: FAILED; input kept in $crashes/, log in $log" >&2
+    echo "fuzz $target: FAILED; input kept in $build/crashes/$target/, log in $log" >&2
     grep -E 'ERROR|check failed|SUMMARY|^  ' "$log" | head -20 >&2 || true
   fi
 done

@@ -18,3 +18,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra
 cmake --build "$build"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
+# The fuzz targets for a short, fixed number of runs (tools/fuzz.sh RUNS for longer).
+if [ "${ORVELA_SANITIZE:-0}" = 1 ]; then
+  echo "fuzz: skipped in the sanitizer run (the plain run fuzzes, under the sanitizers already)"
+else
+  bash "$root/tools/fuzz.sh" "${ORVELA_FUZZ_RUNS:-20000}"
+fi

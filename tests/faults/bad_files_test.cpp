@@ -1,0 +1,216 @@
+// Whatever the path names, the real executable either shows it or refuses it
+// with "File not found !" and exit status 1; it never crashes or hangs. One
+// row per kind of path or content; each runs the viewer once, in its
+// scripting mode, through the first page, the last page and back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/faults/fault_check.h"
+#include "tests/support/scripted_viewer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Json;
+using testsupport::Rows;
+using testsupport::ScriptedViewer;
+
+// The states printed: at the start, on the last page, back on the first.
+const char kScript[] = "dump\nkey End\ndump\nkey PageUp\nkey Right\nkey Ctrl+Left\nkey Home\ndump\n";
+
+struct BadFile {
+  const char* name;
+  // Makes what the viewer is pointed at; returns its arguments.
+  std::function<std::vector<std::string>(ScriptedViewer&)> setup;
+  std::function<void(const ScriptedViewer::Run&)> check;
+  std::chrono::seconds timeout{60};
+  bool needsNonRoot = false;
+};
+
+std::vector<std::string> Arg(const fs::path& p) { return {p.string()}; }
+
+std::string Lines(int n, const std::string& prefix) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += prefix + std::to_string(i) + "\n";
+  return s;
+}
+
+// Opened, and shows nothing at all: no line, no scroll bar.
+void ExpectEmptyView(const ScriptedViewer::Run& r) {
+  faults::ExpectShown(r);
+  for (const Json& s : r.of("state")) {
+    EXPECT_EQ(s["view"]["line_count"].asInt(), 0);
+    EXPECT_FALSE(s["view"]["vscroll"]["visible"].asBool());
+    for (const std::string& row : Rows(s)) EXPECT_EQ(row, "");
+  }
+}
+
+// Opened, with these lines from the top.
+std::function<void(const ScriptedViewer::Run&)> ExpectLines(std::vector<std::string> lines) {
+  return [lines](const ScriptedViewer::Run& r) {
+    faults::ExpectShown(r);
+    const Json s = r.of("state").front();
+    EXPECT_EQ(s["view"]["line_count"].asInt(), static_cast<long long>(lines.size()));
+    auto rows = Rows(s);
+    ASSERT_GE(rows.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(rows[i], lines[i]) << "row " << i;
+  };
+}
+
+// A file of holes larger than 4 GiB, "head" at its start and lines at its end.
+// Every byte of the hole reads as a NUL: the reading rules consume the NULs
+// and the bytes that share a piece with them without delivering text, so the
+// long line of "j" before the last lines is cut at its start, by how much
+// depends on where the pieces fall.
+constexpr off_t kSparseHole = (off_t{4} << 30) + 4096;
+const std::string kSparseTail = std::string(300, 'j') + "\ntail 1\ntail 2\ntail 3\n";
+
+fs::path MakeSparse(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + p.string());
+  bool ok = ::write(fd, "head\n", 5) == 5 && ::ftruncate(fd, kSparseHole) == 0 &&
+            ::pwrite(fd, kSparseTail.data(), kSparseTail.size(), kSparseHole) ==
+                static_cast<ssize_t>(kSparseTail.size());
+  ::close(fd);
+  if (!ok) throw std::runtime_error("cannot write " + p.string());
+  return p;
+}
+
+std::vector<BadFile> Table() {
+  return {
+      {"Missing", [](ScriptedViewer& v) { return Arg(v.dir() / "missing.txt"); },
+       faults::ExpectNotFound},
+      {"Directory", [](ScriptedViewer& v) { return Arg(v.dir()); }, faults::ExpectNotFound},
+      {"Fifo",
+       [](ScriptedViewer& v) {
+         fs::path p = v.dir() / "pipe";
+         if (::mkfifo(p.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
+         return Arg(p);
+       },
+       faults::ExpectNotFound},
+      {"DevNull", [](ScriptedViewer&) { return Arg("/dev/null"); }, faults::ExpectNotFound},
+      {"DevZero", [](ScriptedViewer&) { return Arg("/dev/zero"); }, faults::ExpectNotFound},
+      {"DanglingSymlink",
+       [](ScriptedViewer& v) {
+         fs::create_symlink(v.dir() / "nowhere.txt", v.dir() / "link.txt");
+         return Arg(v.dir() / "link.txt");
+       },
+       faults::ExpectNotFound},
+      {"NoReadPermission",
+       [](ScriptedViewer& v) {
+         fs::path p = v.writeFile("secret.txt", "hidden\n");
+         fs::permissions(p, fs::perms::none);
+         return Arg(p);
+       },
+       faults::ExpectNotFound, std::chrono::seconds(60), true},
+      {"PathWithBlanks",
+       [](ScriptedViewer& v) { return Arg(v.writeFile("my notes  file.txt", "one\ntwo\n")); },
+       ExpectLines({"one", "two"})},
+      {"PathWithBytesNotUtf8",
+       [](ScriptedViewer& v) { return Arg(v.writeFile("caf\xe9 \xff\xfe.txt", "one\ntwo\n")); },
+       ExpectLines({"one", "two"})},
+      // Quotes group blanks on the command line, so a quote in a path splits
+      // it: the first closing quote ends the path.
+      {"PathWithQuote",
+       [](ScriptedViewer& v) {
+         v.writeFile("say\"hi\".txt", "one\n");
+         return Arg(v.dir() / "say\"hi\".txt");
+       },
+       faults::ExpectNotFound},
+      {"PathWithBlanksAndQuotes",
+       [](ScriptedViewer& v) {
+         v.writeFile("my \"best\" notes.txt", "one\n");
+         return Arg(v.dir() / "my \"best\" notes.txt");
+       },
+       faults::ExpectNotFound},
+      {"EmptyFile", [](ScriptedViewer& v) { return Arg(v.writeFile("empty.txt", "")); },
+       ExpectEmptyView},
+      {"OneByte", [](ScriptedViewer& v) { return Arg(v.writeFile("one.txt", "x")); },
+       ExpectEmptyView},
+      {"NulsOnly",
+       [](ScriptedViewer& v) { return Arg(v.writeFile("nuls.txt", std::string(10000, '\0'))); },
+       ExpectEmptyView},
+      {"CrsOnly",
+       [](ScriptedViewer& v) { return Arg(v.writeFile("crs.txt", std::string(10000, '\r'))); },
+       ExpectEmptyView},
+      {"OneLineOf100MB",
+       [](ScriptedViewer& v) {
+         return Arg(v.writeFile("long.txt", std::string(100'000'000, 'x') + "\n"));
+       },
+       [](const ScriptedViewer::Run& r) {
+         // Pieces of 2046 characters, one index entry each: 48875 whole ones
+         // and 1750 characters left for the last.
+         faults::ExpectShown(r);
+         auto states = r.of("state");
+         ASSERT_EQ(states.size(), 3u);
+         EXPECT_EQ(states[0]["view"]["line_count"].asInt(), 48876);
+         auto first = Rows(states[0]);
+         ASSERT_FALSE(first.empty());
+         EXPECT_EQ(first[0], std::string(2046, 'x'));
+         auto last = Rows(states[1]);
+         const long long top = states[1]["view"]["top_line"].asInt();
+         const long long shown = 48876 - top;
+         ASSERT_GT(shown, 0);
+         ASSERT_GE(static_cast<long long>(last.size()), shown);
+         EXPECT_EQ(last[shown - 1], std::string(1750, 'x'));
+         EXPECT_EQ(last[shown - 2], std::string(2046, 'x'));
+         EXPECT_EQ(Rows(states[2])[0], std::string(2046, 'x'));
+       },
+       std::chrono::seconds(300)},
+      {"SparseBeyond4GiB",
+       [](ScriptedViewer& v) { return Arg(MakeSparse(v.dir() / "sparse.txt")); },
+       [](const ScriptedViewer::Run& r) {
+         faults::ExpectShown(r);
+         const Json s = r.of("state").back();
+         EXPECT_EQ(s["view"]["line_count"].asInt(), 5);
+         auto rows = Rows(s);
+         ASSERT_GE(rows.size(), 5u);
+         EXPECT_EQ(rows[0], "head");
+         EXPECT_GE(rows[1].size(), 300u - 127u);
+         EXPECT_LE(rows[1].size(), 300u);
+         EXPECT_EQ(rows[1].find_first_not_of('j'), std::string::npos) << rows[1];
+         EXPECT_EQ(rows[2], "tail 1");
+         EXPECT_EQ(rows[3], "tail 2");
+         EXPECT_EQ(rows[4], "tail 3");
+       },
+       std::chrono::seconds(300)},
+      {"LongLinesAndBinary",
+       [](ScriptedViewer& v) {
+         std::string bytes;
+         for (int i = 0; i < 70000; ++i) bytes += static_cast<char>((i * 7919) % 251 + 1);
+         return Arg(v.writeFile("binary.bin", Lines(3, "text ") + bytes));
+       },
+       [](const ScriptedViewer::Run& r) {
+         faults::ExpectShown(r);
+         const Json s = r.of("state").front();
+         EXPECT_GT(s["view"]["line_count"].asInt(), 3);
+         EXPECT_EQ(Rows(s)[0], "text 0");
+       }},
+  };
+}
+
+class BadFileTest : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadFileTest, ShownOrRefusedNeverCrashes) {
+  const BadFile& c = GetParam();
+  if (c.needsNonRoot && ::geteuid() == 0)
+    GTEST_SKIP() << "running as root, which reads any file whatever its permissions";
+  ScriptedViewer v;
+  std::vector<std::string> args = c.setup(v);
+  testsupport::ProcessOptions options;
+  options.timeout = c.timeout;
+  auto r = v.run(args, kScript, options);
+  c.check(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BadFileTest, ::testing::ValuesIn(Table()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
