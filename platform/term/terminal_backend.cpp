@@ -14,6 +14,7 @@
 #include "platform/term/curses_include.h"
 #include "platform/term/frame_geometry.h"
 #include "platform/term/terminal_restore.h"
+#include "platform/term/terminal_type.h"
 #include "platform/term/terminal_window_system.h"
 
 namespace orvela::platform {
@@ -88,13 +89,18 @@ bool TerminalBackend::start(std::string& error) {
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
   if (ctype == nullptr || std::string_view(ctype) == "C") std::setlocale(LC_CTYPE, "");
 
+  const char* type = std::getenv("TERM");
+  std::string unknown = std::string("the terminal type \"") + (type ? type : "") + "\" is not known";
+  if (!TerminalTypeKnown(STDOUT_FILENO)) {
+    error = unknown;
+    return false;
+  }
   // Before curses starts: it then keeps its hands off SIGINT and SIGTERM.
   InstallTerminalGuard(STDIN_FILENO);
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     RemoveTerminalGuard();
-    const char* type = std::getenv("TERM");
-    error = std::string("the terminal type \"") + (type ? type : "") + "\" is not known";
+    error = unknown;
     return false;
   }
   g_exists = true;
