@@ -34,6 +34,8 @@ PieceBounds Bounds(std::size_t j, std::size_t units, char16_t found, std::size_t
 
 // The first 00 or 0A byte of p[0, n): its index and value, or n.
 std::size_t FindNulOrLfByte(const unsigned char* p, std::size_t n, char16_t& found) {
+  found = kLf;
+  if (n == 0) return 0;  // p may be null then
   const void* lf = std::memchr(p, 0x0A, n);
   const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p) : n;
   const void* nul = std::memchr(p, 0x00, limit);
@@ -41,7 +43,6 @@ std::size_t FindNulOrLfByte(const unsigned char* p, std::size_t n, char16_t& fou
     found = kNul;
     return static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p);
   }
-  found = kLf;
   return limit;
 }
 
