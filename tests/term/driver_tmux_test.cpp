@@ -374,6 +374,28 @@ TEST_F(DriverInTmux, WideCombiningAndUnprintableCharactersKeepTheirCells) {
   EXPECT_EQ(tmux.waitExit(), 0);
 }
 
+TEST_F(DriverInTmux, SuspendGivesTheTerminalBackAndResumeRedraws) {
+  TmuxSession tmux(80, 24);
+  // Job control needs an interactive shell.
+  ASSERT_TRUE(tmux.run("env LANG=C.UTF-8 PS1='PROMPT$ ' bash --norc --noprofile -i"));
+  ASSERT_TRUE(tmux.waitForText("PROMPT$")) << tmux.dump();
+  tmux.keys({command("--vscroll"), "Enter"});
+  ASSERT_TRUE(tmux.waitForText("row 21")) << tmux.dump();
+  tmux.keys({"C-z"});
+  ASSERT_TRUE(tmux.waitForText("Stopped")) << tmux.dump();
+  EXPECT_EQ(tmux.display("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.display("#{cursor_flag}"), "1");
+  tmux.keys({"fg", "Enter"});
+  ASSERT_TRUE(tmux.waitForText("row 21")) << tmux.dump();
+  tmux.keys({"Down"});
+  EXPECT_TRUE(WaitForFileText(log_, "key 0x28 0\n")) << ReadFile(log_);
+  tmux.keys({"Escape"});
+  EXPECT_TRUE(WaitForFileText(log_, "end\n")) << ReadFile(log_);
+  // The shell's screen is back, with its prompt after the resumed job.
+  EXPECT_TRUE(tmux.waitForText("PROMPT$ fg")) << tmux.dump();
+  EXPECT_EQ(tmux.display("#{alternate_on}"), "0");
+}
+
 TEST(TerminalRequired, WithoutATerminalTheDriverFailsWithAMessage) {
   const char* bin = std::getenv("ORVELA_BIN_DIR");
   ASSERT_NE(bin, nullptr);
