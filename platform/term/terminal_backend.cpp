@@ -89,18 +89,14 @@ bool TerminalBackend::start(std::string& error) {
   const char* ctype = std::setlocale(LC_CTYPE, nullptr);
   if (ctype == nullptr || std::string_view(ctype) == "C") std::setlocale(LC_CTYPE, "");
 
-  const char* type = std::getenv("TERM");
-  std::string unknown = std::string("the terminal type \"") + (type ? type : "") + "\" is not known";
-  if (!TerminalTypeKnown(STDOUT_FILENO)) {
-    error = unknown;
-    return false;
-  }
+  if (!TerminalTypeUsable(STDOUT_FILENO, error)) return false;
   // Before curses starts: it then keeps its hands off SIGINT and SIGTERM.
   InstallTerminalGuard(STDIN_FILENO);
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
     RemoveTerminalGuard();
-    error = unknown;
+    const char* type = std::getenv("TERM");
+    error = std::string("curses cannot start on the terminal type \"") + (type ? type : "") + "\"";
     return false;
   }
   g_exists = true;

@@ -403,13 +403,19 @@ TEST(TerminalRequired, WithoutATerminalTheDriverFailsWithAMessage) {
   EXPECT_EQ(r.status, 2);
 }
 
-TEST_F(DriverInTmux, UnknownTerminalTypeFailsWithAMessage) {
-  TmuxSession tmux(80, 24);
-  ASSERT_TRUE(tmux.run(wrapped("", "no-such-terminal-type")));
-  ASSERT_TRUE(tmux.waitForText("STATUS=2")) << tmux.dump();
-  EXPECT_TRUE(tmux.waitForText("\"no-such-terminal-type\" is not known", std::chrono::seconds(1)))
-      << tmux.dump();
-  EXPECT_TRUE(tmux.waitForText("MODES-SAME", std::chrono::seconds(1))) << tmux.dump();
+TEST_F(DriverInTmux, UnusableTerminalTypesFailWithAMessage) {
+  struct Case {
+    const char* type;
+    const char* message;
+  };
+  for (const Case& c : {Case{"no-such-terminal-type", "\"no-such-terminal-type\" is not known"},
+                        Case{"dumb", "\"dumb\" cannot move the cursor"}}) {
+    TmuxSession tmux(80, 24);
+    ASSERT_TRUE(tmux.run(wrapped("", c.type)));
+    ASSERT_TRUE(tmux.waitForText("STATUS=2")) << tmux.dump();
+    EXPECT_TRUE(tmux.waitForText(c.message, std::chrono::seconds(1))) << tmux.dump();
+    EXPECT_TRUE(tmux.waitForText("MODES-SAME", std::chrono::seconds(1))) << tmux.dump();
+  }
 }
 
 }  // namespace
