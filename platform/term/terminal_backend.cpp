@@ -100,6 +100,8 @@ bool TerminalBackend::start(std::string& error) {
     return false;
   }
   g_exists = true;
+  // From here on any end gives the terminal back (the sequence turns the
+  // mouse reporting off too, which is switched on below).
   ArmTerminalGuard(UndoSequence());
 
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
@@ -115,8 +117,6 @@ bool TerminalBackend::start(std::string& error) {
   wheel |= BUTTON5_PRESSED;
 #endif
   mousemask(wheel, nullptr);
-  // The mouse set-up changed the screen modes; undo them too.
-  ArmTerminalGuard(UndoSequence());
   buildKeyMap();
 
   int fds[2];
