@@ -250,10 +250,17 @@ TEST_F(ViewerInTmux, ResizeChangesTheNumberOfRows) {
   tmux.keys({"End"});
   EXPECT_TRUE(rowShows(tmux, 1, Numbered(1000 - 13))) << tmux.dump();
   EXPECT_TRUE(rowShows(tmux, 13, Numbered(999))) << tmux.dump();
-  // Larger again: the frame fills the terminal once more.
+  // Larger again: the frame fills the terminal once more, with 28 rows. The
+  // top line stays where it was, so the rows below the last line are empty
+  // until End finds the new last page.
   tmux.resize(100, 30);
   EXPECT_TRUE(tmux.waitFor([](const std::vector<std::string>& s) {
-    return s.size() == 30 && Cell(s, 29, 99) == "\u2518" && Row(s, 28, 97) == Numbered(999);
+    return s.size() == 30 && Cell(s, 29, 99) == "\u2518" && Row(s, 1, 97) == Numbered(987) &&
+           Row(s, 13, 97) == Numbered(999) && Row(s, 14, 97).empty();
+  })) << tmux.dump();
+  tmux.keys({"End"});
+  EXPECT_TRUE(tmux.waitFor([](const std::vector<std::string>& s) {
+    return s.size() == 30 && Row(s, 1, 97) == Numbered(1000 - 28) && Row(s, 28, 97) == Numbered(999);
   })) << tmux.dump();
   tmux.keys({"Escape"});
   EXPECT_EQ(tmux.waitExit(), 0);
