@@ -194,6 +194,8 @@ struct EndCase {
   const char* screenText;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class AbnormalEnd : public DriverInTmux, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(AbnormalEnd, TerminalIsGivenBack) {

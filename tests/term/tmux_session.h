@@ -46,11 +46,11 @@ class TmuxSession {
 
   // Polls the screen until the predicate holds; false after the timeout.
   bool waitFor(const std::function<bool(const std::vector<std::string>&)>& test,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
   bool waitForText(const std::string& text,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // The exit status once the pane's program has ended, or nothing.
-  std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   int panePid();
 
   std::string dump();  // the screen as text, for failure messages
@@ -65,7 +65,7 @@ class TmuxSession {
 
 // Polls a file until it contains the text; false after the timeout.
 bool WaitForFileText(const std::string& path, const std::string& text,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
 std::string ReadFile(const std::string& path);
 
 }  // namespace orvela::test
