@@ -34,11 +34,12 @@ struct ModuleTable {
   }
 };
 
-// Constructed on first use: the embedded image registers itself during static
-// initialisation, possibly before this file's other statics would exist.
+// Constructed on first use, since the embedded image registers itself during
+// static initialisation; never destroyed, so that destructors of other
+// globals may still unload modules at exit.
 ModuleTable& Table() {
-  static ModuleTable table;
-  return table;
+  static ModuleTable* table = new ModuleTable;
+  return *table;
 }
 
 BOOL LoadStringFrom(HINSTANCE module, UINT id, CString& out) {
