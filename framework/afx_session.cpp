@@ -146,12 +146,14 @@ void DeferDelete(CObject* object) {
 // Input while a message box is open belongs to the box: the program's
 // windows are disabled, as a modal box disables its owner.
 void Session::onKey(orvela::platform::NativeHandle frame, unsigned vk, unsigned modifiers) {
+  ++eventsDelivered;
   CFrameWnd* f = FrameByNative(frame);
   if (!f || modalDepth > 0) return;
   Post(InputTarget(f), WM_KEYDOWN, vk, MAKELPARAM(1, 0), modifiers);
 }
 
 void Session::onVScroll(orvela::platform::NativeHandle frame, int code, int pos) {
+  ++eventsDelivered;
   CFrameWnd* f = FrameByNative(frame);
   if (!f || modalDepth > 0) return;
   Post(InputTarget(f), WM_VSCROLL,
@@ -159,6 +161,7 @@ void Session::onVScroll(orvela::platform::NativeHandle frame, int code, int pos)
 }
 
 void Session::onFrameConfigured(orvela::platform::NativeHandle frame, orvela::platform::Rect outer) {
+  ++eventsDelivered;
   CFrameWnd* f = FrameByNative(frame);
   if (!f) return;
   AfxWndAccess::SetRectFromSystem(*f, outer);
@@ -166,12 +169,14 @@ void Session::onFrameConfigured(orvela::platform::NativeHandle frame, orvela::pl
 }
 
 void Session::onCloseRequest(orvela::platform::NativeHandle frame) {
+  ++eventsDelivered;
   CFrameWnd* f = FrameByNative(frame);
   if (!f || modalDepth > 0) return;
   Post(f->m_hWnd, WM_CLOSE, 0, 0);
 }
 
 void Session::onExpose(orvela::platform::NativeHandle frame) {
+  ++eventsDelivered;
   CFrameWnd* f = FrameByNative(frame);
   if (!f) return;
   f->Invalidate(TRUE);

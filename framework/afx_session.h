@@ -66,6 +66,7 @@ class Session : public orvela::platform::WindowSystemClient {
   int dispatchDepth = 0;
   int modalDepth = 0;
 
+  std::uint64_t eventsDelivered = 0;  // calls from the window system so far
   unsigned keyModifiers = 0;          // of the key message being handled
   bool windowSystemEnded = false;      // waitEvents said no event can come
   std::optional<int> deferredQuit;     // a quit taken inside a modal loop

@@ -156,11 +156,18 @@ void RunModalLoop(std::uint64_t box) {
 BOOL AfxPumpPendingMessages(int* pExitCode) {
   afx::Session* s = afx::Current();
   if (!s) return FALSE;
-  if (!s->windowSystemEnded && !s->ws().waitEvents(0)) s->windowSystemEnded = true;
-  int code = 0;
-  const bool goOn = afx::PumpPending(false, &code, nullptr);
-  if (!goOn && pExitCode) *pExitCode = code;
-  return goOn ? TRUE : FALSE;
+  // Takes the window system's events while it has some ready, handling
+  // everything they cause after each one. No time passes here.
+  for (;;) {
+    const std::uint64_t before = s->eventsDelivered;
+    if (!s->windowSystemEnded && !s->ws().waitEvents(0)) s->windowSystemEnded = true;
+    int code = 0;
+    if (!afx::PumpPending(false, &code, nullptr)) {
+      if (pExitCode) *pExitCode = code;
+      return FALSE;
+    }
+    if (s->eventsDelivered == before) return TRUE;
+  }
 }
 
 BOOL AfxStepMessageLoop(int* pExitCode) {

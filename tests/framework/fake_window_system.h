@@ -131,8 +131,15 @@ class FakeWindowSystem : public WindowSystem {
     waitTimeouts.push_back(timeoutMs);
     for (FakeBox& b : boxes)
       if (b.waitsLeft > 0) {
+        // While a box is open, scripted input happens inside it.
         --b.waitsLeft;
-        if (timeoutMs > 0) clock += static_cast<std::uint32_t>(timeoutMs);
+        if (!script.empty()) {
+          auto event = std::move(script.front());
+          script.pop_front();
+          event();
+        } else if (timeoutMs > 0) {
+          clock += static_cast<std::uint32_t>(timeoutMs);
+        }
         return true;
       }
     if (!script.empty()) {

@@ -110,6 +110,8 @@ BOOL CTestApp::InitInstance() {
 
 int CTestApp::ExitInstance() {
   ++Rec().exitInstanceCalls;
+  Rec().mainWndAtExit = AfxGetMainWnd() != nullptr;
+  Rec().frameDestroyedAtExit = Fake() && Fake()->lastFrame && Fake()->frame().destroyed;
   const int code = CWinApp::ExitInstance();
   return exitCodeOverride >= 0 ? exitCodeOverride : code;
 }

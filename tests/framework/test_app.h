@@ -33,6 +33,8 @@ struct Record {
   int initialUpdates = 0;
   int viewsAlive = 0, framesAlive = 0, docsAlive = 0;
   int exitInstanceCalls = 0;
+  bool frameDestroyedAtExit = false;  // the window system's frame, when ExitInstance ran
+  bool mainWndAtExit = false;
   std::vector<CString> docTitlesSet;
   // Behaviour switches.
   bool replaceFrameStyle = false;  // the view's first update replaces the frame's style
