@@ -22,7 +22,8 @@ int OnXError(Display* display, XErrorEvent* error) {
   if (g_trapDepth == 0) {
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "orvela: X error: %s (request %d)\n", text, error->request_code);
+    std::fprintf(stderr, "orvela: X error: %s (request %d.%d, resource 0x%lx)\n", text,
+                 error->request_code, error->minor_code, error->resourceid);
   }
   return 0;
 }
@@ -48,6 +49,8 @@ std::unique_ptr<XConnection> XConnection::Open(std::string& error) {
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIOError);
   XSetIOErrorExitHandler(display, OnXIOErrorExit, nullptr);
+  // For finding the request behind an X error: every request waits for its answer.
+  if (std::getenv("ORVELA_X11_SYNC")) XSynchronize(display, True);
   return std::unique_ptr<XConnection>(new XConnection(display));
 }
 
