@@ -34,6 +34,9 @@ struct MenuItem {
   bool operator==(const MenuItem&) const = default;
 };
 
+// The largest module file that is read; anything bigger is not a module.
+inline constexpr std::size_t kResourceModuleMaxSize = std::size_t{16} << 20;
+
 class CResourceModule {
  public:
   std::map<UINT, std::u16string> strings;
@@ -56,6 +59,7 @@ void AfxSetResourceHandle(HINSTANCE module);
 const CResourceModule* AfxModuleResources(HINSTANCE module);  // null for a null handle
 
 // Lookups in the current resource module (no fall-back to the executable).
+// A string that is not there gives FALSE and an empty text.
 BOOL AfxLoadString(UINT id, CString& out);
 const std::vector<AccelEntry>* AfxLoadAccelerators(UINT id);
 const std::vector<MenuItem>* AfxLoadMenu(UINT id);
@@ -63,4 +67,14 @@ const std::vector<MenuItem>* AfxLoadMenu(UINT id);
 // Module loading, the platform's "load a module by path": reads the file,
 // validates it and returns a handle, or null when it cannot be loaded.
 HINSTANCE AfxLoadResourceModule(const CString& path);
+// Unloads a module loaded by AfxLoadResourceModule; the executable's handle,
+// null and handles that are not loaded are ignored. A handle that was unloaded
+// finds no resources any more.
 void AfxFreeResourceModule(HINSTANCE module);
+
+// A string from the executable's own resources, whatever module is current:
+// the application title (string 57344) always comes from here.
+BOOL AfxLoadExecutableString(UINT id, CString& out);
+// The platform's "full path of a module's file": for the executable its own
+// file, for a loaded module the path it was loaded from; empty otherwise.
+CString AfxGetModuleFileName(HINSTANCE module);

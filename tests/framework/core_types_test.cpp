@@ -69,5 +69,6 @@ TEST(CArrayTest, SetSizeZeroFills) {
 
 TEST(CArrayTest, HugeAllocationRaisesMemoryException) {
   CArray<ULONGLONG, ULONGLONG> a;
-  EXPECT_THROW(a.SetSize(1LL << 60), CMemoryException);
+  volatile long long huge = 1LL << 60;  // not a constant the compiler can reason about
+  EXPECT_THROW(a.SetSize(huge), CMemoryException);
 }

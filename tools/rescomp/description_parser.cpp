@@ -1,0 +1,331 @@
+#include "tools/rescomp/description_parser.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvela::rescomp {
+namespace {
+
+constexpr std::uint32_t kMaxId = 0xFFFF;
+constexpr int kMaxMenuDepth = 16;  // the deepest nesting a module may hold
+constexpr std::uint32_t kKnownAccelFlags = FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
+
+struct Token {
+  enum Kind { kEnd, kWord, kNumber, kString, kComma, kBegin, kFinish } kind = kEnd;
+  std::string word;
+  std::uint64_t number = 0;
+  std::u16string text;
+  int line = 0;
+};
+
+struct Failure {
+  int line;
+  std::string message;
+};
+
+// Decodes one UTF-8 sequence strictly (no overlong forms, no surrogates).
+std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    ++i;
+    return b;
+  }
+  std::size_t extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+  if (extra == 0 || s.size() - i <= extra) return std::nullopt;
+  char32_t cp = b & (0x3F >> extra);
+  for (std::size_t k = 1; k <= extra; ++k) {
+    unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  i += extra + 1;
+  return cp;
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out += static_cast<char16_t>(cp);
+  } else {
+    cp -= 0x10000;
+    out += static_cast<char16_t>(0xD800 + (cp >> 10));
+    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+  }
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : m_s(text) {
+    if (m_s.substr(0, 3) == "\xEF\xBB\xBF") m_i = 3;  // a byte-order mark
+  }
+
+  Token Next() {
+    SkipSpaceAndComments();
+    Token t;
+    t.line = m_line;
+    if (m_i >= m_s.size()) return t;
+    char c = m_s[m_i];
+    if (c == ',') {
+      ++m_i;
+      t.kind = Token::kComma;
+    } else if (c == '{') {
+      ++m_i;
+      t.kind = Token::kBegin;
+    } else if (c == '}') {
+      ++m_i;
+      t.kind = Token::kFinish;
+    } else if (c == '"') {
+      t.kind = Token::kString;
+      t.text = String();
+    } else if (c >= '0' && c <= '9') {
+      t.kind = Token::kNumber;
+      t.number = Number();
+    } else if (IsWordChar(c)) {
+      std::size_t start = m_i;
+      while (m_i < m_s.size() && (IsWordChar(m_s[m_i]) || (m_s[m_i] >= '0' && m_s[m_i] <= '9'))) ++m_i;
+      t.word = std::string(m_s.substr(start, m_i - start));
+      t.kind = t.word == "BEGIN" ? Token::kBegin : t.word == "END" ? Token::kFinish : Token::kWord;
+    } else {
+      throw Failure{m_line, "unexpected character '" + std::string(1, c) + "'"};
+    }
+    return t;
+  }
+
+ private:
+  static bool IsWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+  void SkipSpaceAndComments() {
+    while (m_i < m_s.size()) {
+      char c = m_s[m_i];
+      if (c == '\n') {
+        ++m_line;
+        ++m_i;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        ++m_i;
+      } else if (m_s.substr(m_i, 2) == "//") {
+        while (m_i < m_s.size() && m_s[m_i] != '\n') ++m_i;
+      } else if (m_s.substr(m_i, 2) == "/*") {
+        int startLine = m_line;
+        std::size_t end = m_s.find("*/", m_i + 2);
+        if (end == std::string_view::npos) throw Failure{startLine, "unterminated comment"};
+        for (std::size_t k = m_i; k < end; ++k) m_line += m_s[k] == '\n';
+        m_i = end + 2;
+      } else {
+        return;
+      }
+    }
+  }
+
+  std::uint64_t Number() {
+    std::size_t start = m_i;
+    int base = 10;
+    if (m_s.substr(m_i, 2) == "0x" || m_s.substr(m_i, 2) == "0X") {
+      base = 16;
+      m_i += 2;
+      start = m_i;
+    }
+    while (m_i < m_s.size() && (std::isalnum(static_cast<unsigned char>(m_s[m_i])) != 0)) ++m_i;
+    std::uint64_t value = 0;
+    const char* first = m_s.data() + start;
+    const char* last = m_s.data() + m_i;
+    auto [end, ec] = std::from_chars(first, last, value, base);
+    if (first == last || ec != std::errc() || end != last) {
+      throw Failure{m_line, "bad number '" + std::string(m_s.substr(start, m_i - start)) + "'"};
+    }
+    return value;
+  }
+
+  std::u16string String() {
+    std::u16string out;
+    ++m_i;  // the opening quote
+    for (;;) {
+      if (m_i >= m_s.size() || m_s[m_i] == '\n') throw Failure{m_line, "unterminated string"};
+      char c = m_s[m_i];
+      if (c == '"') {
+        ++m_i;
+        return out;
+      }
+      if (c == '\\') {
+        Escape(out);
+        continue;
+      }
+      if (c == '\0' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
+        throw Failure{m_line, "control character in a string; write it as an escape"};
+      }
+      auto cp = DecodeUtf8(m_s, m_i);
+      if (!cp) throw Failure{m_line, "the description is not valid UTF-8"};
+      AppendUtf16(out, *cp);
+    }
+  }
+
+  void Escape(std::u16string& out) {
+    if (m_i + 1 >= m_s.size()) throw Failure{m_line, "unterminated string"};
+    char e = m_s[m_i + 1];
+    m_i += 2;
+    switch (e) {
+      case 'n': out += u'\n'; return;
+      case 't': out += u'\t'; return;
+      case 'r': out += u'\r'; return;
+      case '\\': out += u'\\'; return;
+      case '"': out += u'"'; return;
+      case 'u': {
+        std::uint32_t cp = 0;
+        auto [end, ec] = std::from_chars(m_s.data() + m_i, m_s.data() + std::min(m_i + 4, m_s.size()), cp, 16);
+        if (ec != std::errc() || end != m_s.data() + m_i + 4) {
+          throw Failure{m_line, "\\u needs four hexadecimal digits"};
+        }
+        if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+          throw Failure{m_line, "\\u may not name NUL or a surrogate; write the character itself"};
+        }
+        m_i += 4;
+        out += static_cast<char16_t>(cp);
+        return;
+      }
+      default:
+        throw Failure{m_line, std::string("unknown escape \\") + e};
+    }
+  }
+
+  std::string_view m_s;
+  std::size_t m_i = 0;
+  int m_line = 1;
+};
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : m_lex(text) { Advance(); }
+
+  void File(CResourceModule& out) {
+    while (m_tok.kind != Token::kEnd) {
+      if (IsWord("STRINGTABLE")) {
+        Advance();
+        StringTable(out);
+      } else if (IsWord("MENU")) {
+        Advance();
+        int line = m_tok.line;
+        UINT id = Id("menu id");
+        std::vector<MenuItem> items;
+        Expect(Token::kBegin, "BEGIN");
+        while (m_tok.kind != Token::kFinish) items.push_back(Item(1));
+        Advance();
+        if (!out.menus.emplace(id, std::move(items)).second) Fail(line, "menu " + std::to_string(id) + " defined twice");
+      } else if (IsWord("ACCELERATORS")) {
+        Advance();
+        int line = m_tok.line;
+        UINT id = Id("accelerator table id");
+        std::vector<AccelEntry> table = Accelerators();
+        if (!out.accelerators.emplace(id, std::move(table)).second) {
+          Fail(line, "accelerator table " + std::to_string(id) + " defined twice");
+        }
+      } else {
+        Fail(m_tok.line, "expected STRINGTABLE, MENU or ACCELERATORS");
+      }
+    }
+  }
+
+ private:
+  [[noreturn]] static void Fail(int line, std::string message) { throw Failure{line, std::move(message)}; }
+
+  void Advance() { m_tok = m_lex.Next(); }
+  bool IsWord(const char* w) const { return m_tok.kind == Token::kWord && m_tok.word == w; }
+  void SkipComma() {
+    if (m_tok.kind == Token::kComma) Advance();
+  }
+  void Expect(Token::Kind kind, const char* what) {
+    if (m_tok.kind != kind) Fail(m_tok.line, std::string("expected ") + what);
+    Advance();
+  }
+
+  std::uint64_t Number(const char* what, std::uint64_t max) {
+    if (m_tok.kind != Token::kNumber) Fail(m_tok.line, std::string("expected ") + what);
+    if (m_tok.number > max) Fail(m_tok.line, std::string(what) + " out of range (at most " + std::to_string(max) + ")");
+    std::uint64_t v = m_tok.number;
+    Advance();
+    return v;
+  }
+  UINT Id(const char* what) { return static_cast<UINT>(Number(what, kMaxId)); }
+
+  std::u16string Text() {
+    if (m_tok.kind != Token::kString) Fail(m_tok.line, "expected a quoted string");
+    std::u16string t = std::move(m_tok.text);
+    Advance();
+    return t;
+  }
+
+  void StringTable(CResourceModule& out) {
+    Expect(Token::kBegin, "BEGIN");
+    while (m_tok.kind != Token::kFinish) {
+      int line = m_tok.line;
+      UINT id = Id("string id");
+      SkipComma();
+      if (!out.strings.emplace(id, Text()).second) Fail(line, "string " + std::to_string(id) + " defined twice");
+    }
+    Advance();
+  }
+
+  MenuItem Item(int depth) {
+    MenuItem item;
+    if (IsWord("POPUP")) {
+      int line = m_tok.line;
+      if (depth > kMaxMenuDepth) Fail(line, "menu nesting is too deep");
+      Advance();
+      item.text = Text();
+      Expect(Token::kBegin, "BEGIN");
+      while (m_tok.kind != Token::kFinish) item.children.push_back(Item(depth + 1));
+      Advance();
+      if (item.children.empty()) Fail(line, "a POPUP needs at least one item");
+    } else if (IsWord("MENUITEM")) {
+      if (depth > kMaxMenuDepth) Fail(m_tok.line, "menu nesting is too deep");
+      Advance();
+      item.text = Text();
+      SkipComma();
+      item.id = Id("command id");
+    } else {
+      Fail(m_tok.line, "expected POPUP, MENUITEM or END");
+    }
+    return item;
+  }
+
+  std::vector<AccelEntry> Accelerators() {
+    std::vector<AccelEntry> table;
+    Expect(Token::kBegin, "BEGIN");
+    while (m_tok.kind != Token::kFinish) {
+      AccelEntry e;
+      e.key = static_cast<WORD>(Number("key code", 0xFFFF));
+      SkipComma();
+      int flagsLine = m_tok.line;
+      std::uint64_t flags = Number("flags", 0xFF);
+      if ((flags & ~std::uint64_t{kKnownAccelFlags}) != 0) Fail(flagsLine, "unknown accelerator flags");
+      e.fVirt = static_cast<BYTE>(flags);
+      SkipComma();
+      e.cmd = static_cast<WORD>(Number("command id", 0xFFFF));
+      table.push_back(e);
+    }
+    Advance();
+    return table;
+  }
+
+  Lexer m_lex;
+  Token m_tok;
+};
+
+}  // namespace
+
+bool ParseDescription(std::string_view text, CResourceModule& out, std::string& error) {
+  try {
+    CResourceModule parsed;
+    Parser(text).File(parsed);
+    out = std::move(parsed);
+    return true;
+  } catch (const Failure& f) {
+    error = std::to_string(f.line) + ": " + f.message;
+    return false;
+  }
+}
+
+}  // namespace orvela::rescomp
