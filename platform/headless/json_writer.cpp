@@ -1,0 +1,142 @@
+#include "platform/headless/json_writer.h"
+
+#include <cstdio>
+
+#include "platform/text_codec.h"
+
+namespace orvela::platform {
+
+namespace {
+
+void AppendEscape(std::string& out, unsigned unit) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "\\u%04x", unit);
+  out += buffer;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+std::string JsonString(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t u = text[i];
+    switch (u) {
+      case u'"': out += "\\\""; continue;
+      case u'\\': out += "\\\\"; continue;
+      case u'\b': out += "\\b"; continue;
+      case u'\f': out += "\\f"; continue;
+      case u'\n': out += "\\n"; continue;
+      case u'\r': out += "\\r"; continue;
+      case u'\t': out += "\\t"; continue;
+      default: break;
+    }
+    if (u < 0x20) {
+      AppendEscape(out, u);
+    } else if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+      AppendEscape(out, u);
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string JsonStringUtf8(std::string_view text) { return JsonString(Utf8ToUtf16Escaped(text)); }
+
+std::string JsonHex32(std::uint32_t value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "\"0x%08X\"", static_cast<unsigned>(value));
+  return buffer;
+}
+
+std::string JsonArray(const std::vector<std::string>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ',';
+    out += values[i];
+  }
+  out += ']';
+  return out;
+}
+
+void JsonMembers::name(std::string_view name) {
+  if (!text_.empty()) text_ += ',';
+  text_ += JsonStringUtf8(name);
+  text_ += ':';
+}
+
+JsonMembers& JsonMembers::number(std::string_view n, std::int64_t value) {
+  name(n);
+  text_ += std::to_string(value);
+  return *this;
+}
+
+JsonMembers& JsonMembers::unsignedNumber(std::string_view n, std::uint64_t value) {
+  name(n);
+  text_ += std::to_string(value);
+  return *this;
+}
+
+JsonMembers& JsonMembers::boolean(std::string_view n, bool value) {
+  name(n);
+  text_ += value ? "true" : "false";
+  return *this;
+}
+
+JsonMembers& JsonMembers::string(std::string_view n, std::u16string_view value) {
+  name(n);
+  text_ += JsonString(value);
+  return *this;
+}
+
+JsonMembers& JsonMembers::stringUtf8(std::string_view n, std::string_view value) {
+  name(n);
+  text_ += JsonStringUtf8(value);
+  return *this;
+}
+
+JsonMembers& JsonMembers::raw(std::string_view n, std::string_view json) {
+  name(n);
+  text_ += json;
+  return *this;
+}
+
+JsonMembers& JsonMembers::splice(std::string_view members) {
+  // Tolerate stray separators at either end of the spliced text.
+  auto isSeparator = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n'; };
+  while (!members.empty() && isSeparator(members.front())) members.remove_prefix(1);
+  while (!members.empty() && isSeparator(members.back())) members.remove_suffix(1);
+  if (members.empty()) return *this;
+  if (!text_.empty()) text_ += ',';
+  text_ += members;
+  return *this;
+}
+
+}  // namespace orvela::platform
