@@ -268,6 +268,17 @@ TEST_F(X11Display, KeysBecomeVirtualKeysWithModifiers) {
   for (const auto& k : client.of(Recorded::kKey)) EXPECT_EQ(k.frame, frame);
 }
 
+TEST_F(X11Display, HeldKeyRepeats) {
+  const NativeHandle frame = showFrame(kTitleBarStyle, {100, 100, 500, 350});
+  focus(frame);
+  client.events.clear();
+  Shell("xdotool keydown Down");
+  const bool repeated = PumpUntil(*ws, [&] { return client.of(Recorded::kKey).size() >= 3; });
+  Shell("xdotool keyup Down");
+  EXPECT_TRUE(repeated);
+  for (const auto& k : client.of(Recorded::kKey)) EXPECT_EQ(k.vk, 0x28u);
+}
+
 TEST_F(X11Display, ScrollBarArrowsTroughThumbAndWheelSendTheirCodes) {
   const NativeHandle frame = showFrame(kThinBorderStyle, {100, 100, 500, 400});
   ViewState view;
