@@ -21,8 +21,11 @@ BackBuffer::~BackBuffer() {
 }
 
 void BackBuffer::resize(int width, int height) {
-  width = std::max(1, width);
-  height = std::max(1, height);
+  // Beyond this a window is larger than any screen shows; the server need not
+  // hold gigabytes for it.
+  constexpr int kLargest = 8192;
+  width = std::clamp(width, 1, kLargest);
+  height = std::clamp(height, 1, kLargest);
   if (pixmap_ && width == width_ && height == height_) return;
   if (draw_) XftDrawDestroy(draw_);
   if (pixmap_) XFreePixmap(display_, pixmap_);

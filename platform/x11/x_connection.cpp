@@ -33,6 +33,11 @@ int OnXIOError(Display*) {
   return 0;
 }
 
+// The protocol carries positions in 16 bits and sizes in 15 usable bits; a
+// settings file may ask for more.
+int ClampPosition(int v) { return std::clamp(v, -32768, 32767); }
+unsigned ClampSize(int v) { return static_cast<unsigned>(std::clamp(v, 1, 32767)); }
+
 // Returning instead of exiting leaves the display unusable but the program
 // free to end in order.
 void OnXIOErrorExit(Display*, void*) { g_connectionLost = true; }
@@ -95,9 +100,8 @@ Window XConnection::createWindow(Window parent, const Rect& rect, long eventMask
 void XConnection::destroyWindow(Window w) { XDestroyWindow(display_, w); }
 
 void XConnection::moveResize(Window w, const Rect& rect) {
-  XMoveResizeWindow(display_, w, rect.left, rect.top,
-                    static_cast<unsigned>(std::max(1, rect.width())),
-                    static_cast<unsigned>(std::max(1, rect.height())));
+  XMoveResizeWindow(display_, w, ClampPosition(rect.left), ClampPosition(rect.top),
+                    ClampSize(rect.width()), ClampSize(rect.height()));
 }
 
 void XConnection::map(Window w) { XMapRaised(display_, w); }
@@ -189,15 +193,15 @@ void XConnection::setClassHint(Window w, const char* resName, const char* resCla
 void XConnection::setNormalHints(Window w, const Rect& rect, bool fixedSize) {
   XSizeHints hints{};
   hints.flags = USPosition | USSize | PWinGravity;
+  hints.x = ClampPosition(rect.left);
+  hints.y = ClampPosition(rect.top);
+  hints.width = static_cast<int>(ClampSize(rect.width()));
+  hints.height = static_cast<int>(ClampSize(rect.height()));
   if (fixedSize) {
     hints.flags |= PMinSize | PMaxSize;
-    hints.min_width = hints.max_width = std::max(1, rect.width());
-    hints.min_height = hints.max_height = std::max(1, rect.height());
+    hints.min_width = hints.max_width = hints.width;
+    hints.min_height = hints.max_height = hints.height;
   }
-  hints.x = rect.left;
-  hints.y = rect.top;
-  hints.width = std::max(1, rect.width());
-  hints.height = std::max(1, rect.height());
   hints.win_gravity = NorthWestGravity;
   XSetWMNormalHints(display_, w, &hints);
 }
