@@ -1,0 +1,210 @@
+#include "platform/file_service.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string_view>
+#include <vector>
+
+namespace orvela::platform {
+
+namespace {
+
+// A single read or write asks for no more than this, well below SSIZE_MAX.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+// The errno reported for an entry that exists but is no regular file.
+int NotRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ENODEV; }
+
+int OpenFlags(const FileOpenRequest& r) {
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not block the open
+  switch (r.access) {
+    case FileAccess::read: flags |= O_RDONLY; break;
+    case FileAccess::write: flags |= O_WRONLY; break;
+    case FileAccess::readWrite: flags |= O_RDWR; break;
+  }
+  if (r.create) flags |= O_CREAT;
+  return flags;
+}
+
+// Takes the whole-file lock. Returns 0, or the errno to fail the open with.
+int TakeLock(int fd, FileLock lock) {
+  if (lock == FileLock::none) return 0;
+  struct flock fl = {};
+  fl.l_type = lock == FileLock::exclusive ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 0;  // to the end of the file, however long it grows
+  if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+  int e = errno;
+  if (e == EAGAIN || e == EACCES) return EAGAIN;  // someone holds a conflicting lock
+  // A file system without such locks: the sharing rules cannot be kept there,
+  // but the file can still be used.
+  if (e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) return 0;
+  return e;
+}
+
+// Moves count bytes at offset with op(done, ask, at), a pread or pwrite,
+// until all are moved, the system moves nothing more (the end of the file) or
+// it fails (error set). Returns the bytes moved.
+template <class Op>
+std::size_t TransferAt(Op op, std::size_t count, std::uint64_t offset, int& error) {
+  error = 0;
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
+    error = EFBIG;  // beyond any file the system can hold
+    return 0;
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    std::size_t ask = count - done < kMaxTransfer ? count - done : kMaxTransfer;
+    ssize_t r = op(done, ask, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& path, const FileOpenRequest& request, int& error) {
+  error = 0;
+  struct stat st;
+  // Refuse what is no regular file before opening it: opening a device can
+  // have effects of its own.
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = NotRegularError(st.st_mode);
+    return kNoFile;
+  }
+  int fd;
+  do {
+    fd = open(path.c_str(), OpenFlags(request), 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = errno;
+    return kNoFile;
+  }
+  // The entry may have been replaced between the two looks.
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+    close(fd);
+    return kNoFile;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = NotRegularError(st.st_mode);
+    close(fd);
+    return kNoFile;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  if (int e = TakeLock(fd, request.lock); e != 0) {
+    error = e;
+    close(fd);
+    return kNoFile;
+  }
+  // Emptying waits for the lock, so a file that another open protects is
+  // never cut short by an open that then fails.
+  if (request.truncate && request.access != FileAccess::read && ftruncate(fd, 0) != 0) {
+    error = errno;
+    close(fd);
+    return kNoFile;
+  }
+  return fd;
+}
+
+std::size_t ReadFileAt(int fd, void* buffer, std::size_t count, std::uint64_t offset, int& error) {
+  return TransferAt(
+      [fd, buffer](std::size_t done, std::size_t ask, off_t at) {
+        return pread(fd, static_cast<unsigned char*>(buffer) + done, ask, at);
+      },
+      count, offset, error);
+}
+
+bool WriteFileAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset, int& error) {
+  std::size_t done = TransferAt(
+      [fd, buffer](std::size_t done, std::size_t ask, off_t at) {
+        return pwrite(fd, static_cast<const unsigned char*>(buffer) + done, ask, at);
+      },
+      count, offset, error);
+  if (error == 0 && done < count) error = ENOSPC;  // the system wrote nothing more
+  return error == 0;
+}
+
+bool GetFileLength(int fd, std::uint64_t& length, int& error) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+    return false;
+  }
+  error = 0;
+  length = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool SetFileLength(int fd, std::uint64_t length, int& error) {
+  if (length > static_cast<std::uint64_t>(LLONG_MAX)) {
+    error = EFBIG;
+    return false;
+  }
+  int r;
+  do {
+    r = ftruncate(fd, static_cast<off_t>(length));
+  } while (r != 0 && errno == EINTR);
+  error = r == 0 ? 0 : errno;
+  return r == 0;
+}
+
+bool FlushFile(int fd, int& error) {
+  error = fsync(fd) == 0 ? 0 : errno;
+  return error == 0;
+}
+
+bool CloseFile(int fd, int& error) {
+  // The descriptor is gone even when close reports an error; never retry.
+  error = close(fd) == 0 ? 0 : errno;
+  return error == 0 || error == EINTR;
+}
+
+bool LookUpPath(const std::string& path, std::uint32_t& attributes) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  attributes = S_ISDIR(st.st_mode) ? kAttributeDirectory : kAttributeNormal;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttributeReadOnly;
+  return true;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::string full;
+  if (path.empty() || path[0] != '/') {
+    std::vector<char> cwd(256);
+    while (getcwd(cwd.data(), cwd.size()) == nullptr) {
+      if (errno != ERANGE) return path;  // no working directory to stand on
+      cwd.resize(cwd.size() * 2);
+    }
+    full = cwd.data();
+    full += '/';
+  }
+  full += path;
+  std::string out;
+  std::size_t i = 0;
+  while (i < full.size()) {
+    std::size_t j = full.find('/', i);
+    if (j == std::string::npos) j = full.size();
+    std::string_view part(full.data() + i, j - i);
+    if (!part.empty() && part != ".") {
+      out += '/';
+      out += part;
+    }
+    i = j + 1;
+  }
+  return out.empty() ? std::string("/") : out;
+}
+
+}  // namespace orvela::platform

@@ -1,0 +1,62 @@
+// Files for the framework's CFile: open with access, creation and sharing
+// rules, positioned reads and writes, length, flush and close. Descriptors are
+// plain POSIX descriptors; every failure is reported as an errno value.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvela::platform {
+
+enum class FileAccess { read, write, readWrite };
+
+// Sharing is advisory: open-file-description locks on the whole file, which
+// only cooperating programs (every open made through this service) honour.
+enum class FileLock {
+  none,       // others may read and write
+  shared,     // others may read; fails while someone holds an exclusive lock
+  exclusive,  // fails while anyone else holds a lock of either kind
+};
+
+struct FileOpenRequest {
+  FileAccess access = FileAccess::read;
+  bool create = false;    // create the file when it is missing
+  bool truncate = false;  // empty an existing file; done only after the lock is held
+  FileLock lock = FileLock::none;
+};
+
+inline constexpr int kNoFile = -1;
+
+// Opens a regular file (symbolic links followed). Directories, FIFOs, sockets
+// and devices are refused without being read. Returns the descriptor, or
+// kNoFile with the reason in error (EAGAIN for a conflicting lock).
+int OpenRegularFile(const std::string& path, const FileOpenRequest& request, int& error);
+
+// Reads up to count bytes at offset; fewer only at the end of the file.
+// Returns the number read; error is 0 unless the system reported a failure.
+std::size_t ReadFileAt(int fd, void* buffer, std::size_t count, std::uint64_t offset, int& error);
+
+// Writes all count bytes at offset; returns false with error set otherwise.
+bool WriteFileAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset, int& error);
+
+bool GetFileLength(int fd, std::uint64_t& length, int& error);
+bool SetFileLength(int fd, std::uint64_t length, int& error);
+bool FlushFile(int fd, int& error);
+bool CloseFile(int fd, int& error);
+
+// The directory entry a path names, as a directory search reports it.
+inline constexpr std::uint32_t kAttributeReadOnly = 0x01;
+inline constexpr std::uint32_t kAttributeDirectory = 0x10;
+inline constexpr std::uint32_t kAttributeNormal = 0x80;
+
+// True when the path names an existing entry (symbolic links followed); its
+// attributes then hold kAttributeDirectory for a directory. The name is taken
+// literally: there are no wildcards.
+bool LookUpPath(const std::string& path, std::uint32_t& attributes);
+
+// The absolute form of a path, made against the working directory and cleaned
+// of "." components and repeated separators (".." is left alone, since it
+// cannot be resolved without following links).
+std::string AbsolutePath(const std::string& path);
+
+}  // namespace orvela::platform

@@ -1,0 +1,173 @@
+#include "textfile/piece_rules.h"
+
+#include <cstring>
+
+#include "platform/utf8.h"
+
+namespace orvela::textfile {
+
+namespace {
+
+using platform::CodePage;
+using platform::DecodeUtf8;
+using platform::Utf8Kind;
+
+constexpr char16_t kNul = 0x0000;
+constexpr char16_t kLf = 0x000A;
+constexpr char16_t kCr = 0x000D;
+
+// The bounds once the position j of the first NUL or LF character (or none,
+// j == units) is known; cs bytes per unit, usable bytes before any cut tail.
+PieceBounds Bounds(std::size_t j, std::size_t units, char16_t found, std::size_t cs,
+                   std::size_t usable) {
+  PieceBounds b;
+  if (j < units && found == kLf) {
+    b.textBytes = j * cs;
+    b.consumed = (j + 1) * cs;
+    b.lineEnded = true;
+  } else {
+    b.textBytes = (j < units ? j : units) * cs;
+    b.consumed = usable;
+  }
+  return b;
+}
+
+// The first 00 or 0A byte of p[0, n): its index and value, or n.
+std::size_t FindNulOrLfByte(const unsigned char* p, std::size_t n, char16_t& found) {
+  found = kLf;
+  if (n == 0) return 0;  // p may be null then
+  const void* lf = std::memchr(p, 0x0A, n);
+  const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p) : n;
+  const void* nul = std::memchr(p, 0x00, limit);
+  if (nul) {
+    found = kNul;
+    return static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p);
+  }
+  return limit;
+}
+
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  return 2;
+}
+
+// Calls emit(unit) for every UTF-16 unit of the text except CR.
+template <class Emit>
+void ForEachUnit(const unsigned char* bytes, std::size_t textBytes, TextEncoding encoding,
+                 const CodePage& codePage, Emit emit) {
+  switch (encoding) {
+    case TextEncoding::utf16le:
+      for (std::size_t i = 0; i + 1 < textBytes; i += 2) {
+        char16_t u = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (u != kCr) emit(u);
+      }
+      break;
+    case TextEncoding::singleByte: {
+      const auto& table = codePage.Table();
+      for (std::size_t i = 0; i < textBytes; ++i) {
+        char16_t u = table[bytes[i]];
+        if (u != kCr) emit(u);
+      }
+      break;
+    }
+    case TextEncoding::utf8:
+      for (std::size_t i = 0; i < textBytes;) {
+        if (bytes[i] < 0x80) {  // ASCII, the common case
+          if (bytes[i] != kCr) emit(char16_t{bytes[i]});
+          ++i;
+          continue;
+        }
+        platform::Utf8Step s = DecodeUtf8(bytes + i, textBytes - i);
+        if (s.kind != Utf8Kind::valid) {
+          emit(char16_t{0xFFFD});
+          ++i;
+          continue;
+        }
+        char32_t cp = s.codePoint;
+        if (cp > 0xFFFF) {
+          cp -= 0x10000;
+          emit(static_cast<char16_t>(0xD800 + (cp >> 10)));
+          emit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else if (cp != kCr) {
+          emit(static_cast<char16_t>(cp));
+        }
+        i += s.length;
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextEncoding encoding,
+                            bool atEnd, const CodePage& codePage) {
+  switch (encoding) {
+    case TextEncoding::utf16le: {
+      const std::size_t units = count / 2;
+      std::size_t j = 0;
+      char16_t u = 0;
+      for (; j < units; ++j) {
+        u = static_cast<char16_t>(bytes[2 * j] | (bytes[2 * j + 1] << 8));
+        if (u == kNul || u == kLf) break;
+      }
+      return Bounds(j, units, u, 2, count);
+    }
+    case TextEncoding::singleByte: {
+      char16_t u = 0;
+      if (codePage.NulAndLfAreAscii()) {
+        const std::size_t j = FindNulOrLfByte(bytes, count, u);
+        return Bounds(j, count, u, 1, count);
+      }
+      const auto& table = codePage.Table();
+      std::size_t j = 0;
+      for (; j < count; ++j) {
+        u = table[bytes[j]];
+        if (u == kNul || u == kLf) break;
+      }
+      return Bounds(j, count, u, 1, count);
+    }
+    case TextEncoding::utf8: {
+      const std::size_t cut = atEnd ? 0 : platform::Utf8CutTail(bytes, count);
+      const std::size_t usable = count - cut;
+      if (usable == 0 && count > 0) {
+        PieceBounds b;
+        b.wholeCharacterBytes = SequenceLength(bytes[0]);
+        return b;
+      }
+      // NUL and LF are single bytes in UTF-8, never inside a sequence.
+      char16_t u = 0;
+      const std::size_t j = FindNulOrLfByte(bytes, usable, u);
+      return Bounds(j, usable, u, 1, usable);
+    }
+  }
+  return {};
+}
+
+PieceBounds FirstCharacterBounds(const unsigned char* bytes, std::size_t count) {
+  PieceBounds b;
+  if (count == 0) return b;
+  platform::Utf8Step s = DecodeUtf8(bytes, count);
+  b.textBytes = b.consumed = s.kind == Utf8Kind::valid ? s.length : 1;
+  return b;
+}
+
+void ConvertPieceText(const unsigned char* bytes, std::size_t textBytes, TextEncoding encoding,
+                      const CodePage& codePage, CString& text) {
+  // No piece has more units than bytes, so the bytes bound the buffer.
+  std::size_t most = encoding == TextEncoding::utf16le ? textBytes / 2 : textBytes;
+  text.Empty();
+  char16_t* out = text.GetBuffer(static_cast<int>(most));
+  std::size_t n = 0;
+  ForEachUnit(bytes, textBytes, encoding, codePage, [&](char16_t u) { out[n++] = u; });
+  text.ReleaseBuffer(static_cast<int>(n));
+}
+
+std::size_t PieceTextLength(const unsigned char* bytes, std::size_t textBytes,
+                            TextEncoding encoding, const CodePage& codePage) {
+  std::size_t n = 0;
+  ForEachUnit(bytes, textBytes, encoding, codePage, [&](char16_t) { ++n; });
+  return n;
+}
+
+}  // namespace orvela::textfile

@@ -1,0 +1,247 @@
+#include "textfile/tsm_stdio_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/code_page.h"
+#include "platform/file_service.h"
+
+using orvela::textfile::TextEncoding;
+
+IMPLEMENT_DYNAMIC(CTSMStdioFile, CFile)
+
+namespace {
+
+constexpr UINT kTypeBits = CFile::typeText | CFile::typeBinary;
+constexpr UINT kWriteBits = CFile::modeWrite | CFile::modeReadWrite;
+
+}  // namespace
+
+CTSMStdioFile::CTSMStdioFile()
+    : m_windowPos(0),
+      m_nWindowBytes(0),
+      m_readPos(0),
+      m_bUnicode(FALSE),
+      m_bCreateAnsi(FALSE) {
+  m_window.SetSize(kWindowSize);
+  m_chunk.SetSize(kInitialChunkSize);
+}
+
+CTSMStdioFile::~CTSMStdioFile() = default;
+
+TextEncoding CTSMStdioFile::Encoding() const {
+  if (m_bUnicode) return TextEncoding::utf16le;
+  return orvela::platform::SystemCodePage().IsUtf8() ? TextEncoding::utf8 : TextEncoding::singleByte;
+}
+
+BOOL CTSMStdioFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
+  // An object opened again lets go of the first file (and its lock) before
+  // the probe looks at the new one.
+  if (m_hFile != hFileNull) Abort();
+  m_readPos = 0;
+  m_windowPos = 0;
+  m_nWindowBytes = 0;
+  nOpenFlags &= ~static_cast<UINT>(typeText);
+  m_strPiece.Empty();
+
+  if (lpszFileName) {
+    std::uint32_t attributes = 0;
+    if (orvela::platform::LookUpPath(CString(lpszFileName).ToUtf8(), attributes) &&
+        (attributes & orvela::platform::kAttributeDirectory) == 0 && (nOpenFlags & modeNoTruncate))
+      return OpenAndProbe(lpszFileName, nOpenFlags, pError);
+  }
+  if ((nOpenFlags & kWriteBits) && (nOpenFlags & modeCreate))
+    return OpenToCreate(lpszFileName, nOpenFlags, pError);
+  return OpenAndProbe(lpszFileName, nOpenFlags, pError);
+}
+
+BOOL CTSMStdioFile::OpenAndProbe(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
+  // The probe opens the file for reading only, so that it never creates
+  // writing conflicts of its own.
+  BOOL bMark = FALSE;
+  {
+    CFile probe;
+    if (!probe.Open(lpszFileName, nOpenFlags & ~(kWriteBits | typeText), pError)) return FALSE;
+    BYTE first[2] = {0, 0};
+    UINT got = probe.Read(first, 2);
+    WORD w = static_cast<WORD>(first[0] | (first[1] << 8));
+    if (got < 2) {
+      m_bUnicode = TRUE;  // too short to tell: nothing in it forms an 8-bit character either
+    } else if (w == 0xFEFF) {
+      m_bUnicode = TRUE;
+      bMark = TRUE;
+    } else {
+      m_bUnicode = (first[0] == 0 || first[1] == 0) ? TRUE : FALSE;
+    }
+    probe.Close();
+  }
+  BOOL opened = CFile::Open(lpszFileName, (nOpenFlags & ~kTypeBits) | typeBinary, pError);
+  if (opened) Seek(bMark ? 2 : 0, begin);
+  return opened;
+}
+
+BOOL CTSMStdioFile::OpenToCreate(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
+  m_bUnicode = m_bCreateAnsi ? FALSE : TRUE;
+  if (m_bUnicode) nOpenFlags = (nOpenFlags & ~kTypeBits) | typeBinary;
+  BOOL opened = CFile::Open(lpszFileName, nOpenFlags, pError);
+  if (opened && m_bUnicode) {
+    static const BYTE kMark[2] = {0xFF, 0xFE};
+    CFile::Write(kMark, 2);
+  }
+  return opened;
+}
+
+ULONGLONG CTSMStdioFile::Seek(LONGLONG lOff, UINT nFrom) {
+  m_readPos = CFile::Seek(lOff, nFrom);
+  return m_readPos;
+}
+
+ULONGLONG CTSMStdioFile::GetReadPosition() const { return m_readPos; }
+
+UINT CTSMStdioFile::Read(void* lpBuf, UINT nCount) {
+  return static_cast<UINT>(ReadBytes(static_cast<BYTE*>(lpBuf), nCount));
+}
+
+std::size_t CTSMStdioFile::ReadBytes(BYTE* dest, std::size_t count) {
+  if (count == 0) return 0;  // nothing to deliver, so nothing to fetch
+  const ULONGLONG windowSize = static_cast<ULONGLONG>(m_window.GetSize());
+  if (count > windowSize) {
+    // Larger than the window: straight from the file, and the window is dropped.
+    CFile::Seek(static_cast<LONGLONG>(m_readPos), begin);
+    std::size_t r = 0;
+    while (r < count) {
+      UINT ask = static_cast<UINT>(std::min<std::size_t>(count - r, 1u << 30));
+      UINT got = CFile::Read(dest + r, ask);
+      r += got;
+      if (got < ask) break;
+    }
+    if (r == 0) return 0;
+    m_readPos += r;
+    m_nWindowBytes = 0;
+    m_windowPos = 0;
+    return r;
+  }
+  if (m_nWindowBytes == 0 || m_readPos + count > m_windowPos + m_nWindowBytes) {
+    if (!FillWindow()) return 0;
+  }
+  if (m_readPos < m_windowPos) {
+    if (!FillWindow()) return 0;
+  }
+  const ULONGLONG offset = m_readPos - m_windowPos;
+  const std::size_t k = static_cast<std::size_t>(
+      std::min<ULONGLONG>(count, static_cast<ULONGLONG>(m_nWindowBytes) - offset));
+  std::memcpy(dest, m_window.GetData() + offset, k);
+  m_readPos += k;
+  return k;
+}
+
+BOOL CTSMStdioFile::FillWindow() {
+  m_windowPos = GetReadPosition();
+  Seek(static_cast<LONGLONG>(GetReadPosition()), begin);
+  m_nWindowBytes = CFile::Read(m_window.GetData(), static_cast<UINT>(m_window.GetSize()));
+  return m_nWindowBytes != 0 ? TRUE : FALSE;
+}
+
+BOOL CTSMStdioFile::TakePiece(UINT nMax, TakenPiece& piece) {
+  if (nMax == 0) return FALSE;
+  const TextEncoding encoding = Encoding();
+  const auto& codePage = orvela::platform::SystemCodePage();
+  const std::size_t cs = orvela::textfile::CharSize(encoding);
+  const ULONGLONG start = GetReadPosition();
+
+  const long long wanted = static_cast<long long>(nMax) * static_cast<long long>(cs);
+  if (wanted > m_chunk.GetSize()) m_chunk.SetSize(wanted);
+  BYTE* bytes = m_chunk.GetData();
+  const std::size_t ask = static_cast<std::size_t>(nMax - 1) * cs;
+  std::size_t b = ReadBytes(bytes, ask);
+  if (b == 0) return FALSE;
+
+  orvela::textfile::PieceBounds bounds =
+      orvela::textfile::FindPieceBounds(bytes, b, encoding, b < ask, codePage);
+  if (bounds.wholeCharacterBytes != 0) {
+    // The request held only the start of one character: the piece is that
+    // character, when it fits, so that reading always moves on. m_chunk never
+    // holds less than kInitialChunkSize bytes, room for any sequence.
+    b += ReadBytes(bytes + b, bounds.wholeCharacterBytes - b);
+    bounds = orvela::textfile::FirstCharacterBounds(bytes, b);
+    if (orvela::textfile::PieceTextLength(bytes, bounds.textBytes, encoding, codePage) > nMax - 1) {
+      Seek(static_cast<LONGLONG>(start), begin);
+      return FALSE;
+    }
+  }
+  if (bounds.consumed != b) Seek(static_cast<LONGLONG>(start + bounds.consumed), begin);
+  piece.textBytes = bounds.textBytes;
+  piece.lineEnded = bounds.lineEnded ? TRUE : FALSE;
+  return TRUE;
+}
+
+BOOL CTSMStdioFile::ReadLinePiece(UINT nMax, BOOL& bLineEnded) {
+  if (nMax == 0) return FALSE;
+  bLineEnded = FALSE;
+  TakenPiece piece;
+  if (!TakePiece(nMax, piece)) return FALSE;
+  orvela::textfile::ConvertPieceText(m_chunk.GetData(), piece.textBytes, Encoding(),
+                                     orvela::platform::SystemCodePage(), m_strPiece);
+  bLineEnded = piece.lineEnded;
+  return TRUE;
+}
+
+LPTSTR CTSMStdioFile::ReadString(LPTSTR lpsz, UINT nMax) {
+  if (nMax == 0) return nullptr;
+  lpsz[0] = 0;
+  UINT length = 0;
+  UINT remaining = nMax;
+  for (;;) {
+    UINT ask = static_cast<UINT>(std::min<long long>(remaining, m_chunk.GetSize()));
+    BOOL ended = FALSE;
+    if (!ReadLinePiece(ask, ended)) return remaining == nMax ? nullptr : lpsz;
+    const UINT n = static_cast<UINT>(m_strPiece.GetLength());
+    std::memcpy(lpsz + length, m_strPiece.GetString(), n * sizeof(char16_t));
+    length += n;
+    lpsz[length] = 0;
+    remaining -= n;
+    if (ended) return lpsz;
+  }
+}
+
+BOOL CTSMStdioFile::ReadString(CString& rString) {
+  rString.Empty();
+  const long long cs = static_cast<long long>(orvela::textfile::CharSize(Encoding()));
+  for (;;) {
+    BOOL ended = FALSE;
+    if (!ReadLinePiece(static_cast<UINT>(m_chunk.GetSize() / cs), ended)) break;
+    rString += m_strPiece;
+    if (ended) return TRUE;
+  }
+  return rString.IsEmpty() ? FALSE : TRUE;
+}
+
+void CTSMStdioFile::WriteString(LPCTSTR lpsz) {
+  if (!lpsz) return;
+  CString pending;
+  for (const char16_t* p = lpsz; *p; ++p) {
+    if (*p != u'\n' && *p != u'\r') {
+      pending += *p;
+      continue;
+    }
+    pending += u"\r\n";
+    WriteText(pending);
+    pending.Empty();
+  }
+  if (!pending.IsEmpty()) WriteText(pending);
+}
+
+void CTSMStdioFile::WriteText(const CString& text) {
+  if (m_bUnicode) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.GetLength()) * 2);
+    for (char16_t u : text.view()) {
+      bytes += static_cast<char>(u & 0xFF);
+      bytes += static_cast<char>(u >> 8);
+    }
+    CFile::Write(bytes.data(), static_cast<UINT>(bytes.size()));
+  } else {
+    std::string bytes = orvela::platform::SystemCodePage().FromUnicode(text.view());
+    CFile::Write(bytes.data(), static_cast<UINT>(bytes.size()));
+  }
+}

@@ -1,0 +1,74 @@
+// CTSMStdioFile: a text file read and written line by line, in UTF-16
+// little-endian or in the system's 8-bit code page, through a read window of
+// its own and with a logical read position that can be stored and sought back
+// to: for any p that GetReadPosition() returned before a ReadString call,
+// Seek(p, CFile::begin) makes the same call return the same text again.
+#pragma once
+#include "framework/array.h"
+#include "framework/file.h"
+#include "framework/string.h"
+#include "textfile/piece_rules.h"
+
+class CTSMStdioFile : public CFile {
+  DECLARE_DYNAMIC(CTSMStdioFile)
+ public:
+  // The read window. It is a cache only: its size changes no result.
+  static constexpr UINT kWindowSize = 64 * 1024;
+  // m_chunk's size after construction; it grows on demand and never shrinks.
+  static constexpr UINT kInitialChunkSize = 128;
+
+  CTSMStdioFile();
+  ~CTSMStdioFile() override;
+
+  // Opens the file and recognises its encoding: FF FE (skipped) or a 00 among
+  // the first two bytes, or fewer than two bytes, mean UTF-16; else 8-bit
+  // text. With write access and modeCreate, and unless an existing file is
+  // opened with modeNoTruncate, creates the file instead (see m_bCreateAnsi).
+  BOOL Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
+  // Sets the read position to where the base file's seek lands; the window
+  // stays valid.
+  ULONGLONG Seek(LONGLONG lOff, UINT nFrom) override;
+  // Delivers bytes from the read position; 0 at the end of the file.
+  UINT Read(void* lpBuf, UINT nCount) override;
+
+  // Writes the text, each CR and each LF as CR LF, at the base file's position.
+  virtual void WriteString(LPCTSTR lpsz);
+  // The whole line, any length: FALSE at the end of the file with nothing read.
+  virtual BOOL ReadString(CString& rString);
+  // At most nMax - 1 characters of the line; a longer line comes back in
+  // pieces, one per call. Null at the end of the file.
+  virtual LPTSTR ReadString(LPTSTR lpsz, UINT nMax);
+  virtual ULONGLONG GetReadPosition() const;
+
+  // One piece of a line of fewer than nMax characters, into m_strPiece.
+  // FALSE when nMax is 0 or nothing could be read; bLineEnded tells whether
+  // the piece's LF was reached.
+  BOOL ReadLinePiece(UINT nMax, BOOL& bLineEnded);
+
+  // In this order, as the class has always had them.
+  ULONGLONG m_windowPos;         // file position of m_window[0]
+  CArray<BYTE, BYTE> m_window;   // the read window, kWindowSize bytes
+  DWORD m_nWindowBytes;          // valid bytes in m_window; 0: empty
+  ULONGLONG m_readPos;           // the logical read position
+  CString m_strPiece;            // the last piece ReadLinePiece produced
+  CArray<BYTE, BYTE> m_chunk;    // raw bytes of the piece being read
+  BOOL m_bUnicode;               // TRUE: UTF-16 little-endian
+  BOOL m_bCreateAnsi;            // a file that Open creates: TRUE 8-bit, FALSE UTF-16
+
+ private:
+  struct TakenPiece {
+    std::size_t textBytes = 0;  // at the start of m_chunk
+    BOOL lineEnded = FALSE;
+  };
+
+  orvela::textfile::TextEncoding Encoding() const;
+  // Takes one piece of fewer than nMax characters: sizes the request and
+  // m_chunk, reads, decides where the piece ends and leaves the read position
+  // just after it. The piece's bytes stay at the start of m_chunk.
+  BOOL TakePiece(UINT nMax, TakenPiece& piece);
+  std::size_t ReadBytes(BYTE* dest, std::size_t count);
+  BOOL FillWindow();
+  BOOL OpenAndProbe(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError);
+  BOOL OpenToCreate(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError);
+  void WriteText(const CString& text);
+};
