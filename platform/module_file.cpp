@@ -9,7 +9,17 @@
 
 namespace orvela::platform {
 
+namespace {
+std::string& ExecutablePathOverride() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+void OverrideExecutableFilePath(const std::string& path) { ExecutablePathOverride() = path; }
+
 std::string ExecutableFilePath() {
+  if (!ExecutablePathOverride().empty()) return ExecutablePathOverride();
   std::string path(256, '\0');
   for (;;) {
     ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());

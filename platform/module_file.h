@@ -10,6 +10,10 @@ namespace orvela::platform {
 
 // The full path of the running executable's file; empty when it is unknown.
 std::string ExecutableFilePath();
+// In-process tests stand in another path for the executable's, so that the
+// program finds its settings file and modules where the test put them; an
+// empty path restores the real one.
+void OverrideExecutableFilePath(const std::string& path);
 
 // Reads a whole regular file of at most maxBytes bytes. Directories, devices,
 // pipes and larger files are refused (false, with the reason in *why).

@@ -1,0 +1,56 @@
+// The process entry: usage and version, the locale, the window system, then
+// the framework's start-up with the one application object.
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/orvela_app.h"
+#include "app/script_report.h"
+#include "platform/code_page.h"
+#include "platform/headless/headless_window_system.h"
+#include "platform/window_system.h"
+
+COrvelaApp theApp;
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: orvela FILE [TITLE]\n"
+    "Shows FILE, a plain-text file of any size, one screenful at a time.\n"
+    "Keys: Up, Down, PageUp, PageDown, Home, End, Ctrl+PageUp, Ctrl+PageDown,\n"
+    "Left, Right, Ctrl+Left; Escape ends the viewer.\n"
+    "Settings are read from Orvela.INI beside the executable.\n"
+    "Environment: ORVELA_UI=x11|terminal|headless chooses the window system;\n"
+    "ORVELA_CHARSET names the character set of 8-bit files.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("orvela %s\n", ORVELA_VERSION);
+    return 0;
+  }
+  std::setlocale(LC_CTYPE, "");
+  const orvela::platform::CodePageSetup codePage = orvela::platform::InitSystemCodePage();
+  if (!codePage.rejected.empty())
+    std::fprintf(stderr, "orvela: ORVELA_CHARSET=%s is not a known character set; using %s\n",
+                 codePage.rejected.c_str(), codePage.charset.c_str());
+
+  std::string error;
+  auto windowSystem = orvela::platform::SelectWindowSystem(error);
+  if (!windowSystem) {
+    std::fprintf(stderr, "orvela: %s\n", error.c_str());
+    return 1;
+  }
+  InstallScriptReport(*windowSystem);
+  const CString commandLine = BuildCommandLine(argc, argv);
+  return AfxWinMain(std::move(windowSystem), commandLine, [](orvela::platform::WindowSystem& ws, int code) {
+    orvela::platform::HeadlessWindowSystem::ReportExit(&ws, code);
+  });
+}

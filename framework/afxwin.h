@@ -1,0 +1,20 @@
+// The framework in one include: the window classes, documents and views,
+// message maps, device contexts, resources and the application object.
+#pragma once
+#include "framework/afx_types.h"
+#include "framework/afxres.h"
+#include "framework/array.h"
+#include "framework/cmd_target.h"
+#include "framework/doc_template.h"
+#include "framework/document.h"
+#include "framework/exception.h"
+#include "framework/frame_wnd.h"
+#include "framework/gdi.h"
+#include "framework/object.h"
+#include "framework/resources.h"
+#include "framework/string.h"
+#include "framework/view.h"
+#include "framework/win_api.h"
+#include "framework/win_app.h"
+#include "framework/win_defs.h"
+#include "framework/wnd.h"

@@ -1,0 +1,263 @@
+// The real executable, driven through its scripting mode on real files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/scripted_viewer.h"
+
+using testsupport::Json;
+using testsupport::Rows;
+using testsupport::ScriptedViewer;
+
+namespace {
+
+std::string NumberedLines(int count, const std::string& prefix = "line ") {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += prefix + std::to_string(i) + "\n";
+  return s;
+}
+
+std::string Text(const Json& j) { return j.asString(); }
+
+TEST(HeadlessViewer, StartupMessagesAndExitStatus) {
+  ScriptedViewer v;
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;
+  } cases[] = {
+      {{}, "This program needs a filename like parameter."},
+      {{""}, "File not found !"},
+      {{(v.dir() / "missing.txt").string()}, "File not found !"},
+      {{v.dir().string()}, "File not found !"},
+  };
+  for (const auto& c : cases) {
+    auto r = v.run(c.args, "");
+    ASSERT_FALSE(r.process.timedOut);
+    auto boxes = r.of("messagebox");
+    ASSERT_EQ(boxes.size(), 1u) << r.process.out;
+    EXPECT_EQ(Text(boxes[0]["caption"]), "Folium");
+    EXPECT_EQ(Text(boxes[0]["text"]), c.text);
+    EXPECT_EQ(boxes[0]["type"].asInt(), 0);
+    EXPECT_EQ(r.exitEventCode(), 1);
+    EXPECT_EQ(r.process.exitCode, 1);
+  }
+}
+
+TEST(HeadlessViewer, DefaultsWithoutSettingsFile) {
+  ScriptedViewer v;
+  auto file = v.writeFile("a.txt", NumberedLines(3));
+  auto r = v.run({file.string()}, "dump\n");
+  const Json& s = r.lastState();
+  EXPECT_EQ(Text(s["frame"]["title"]), "Folium");
+  EXPECT_EQ(Text(s["frame"]["style"]), "0x10880000");  // thin border, system menu, visible
+  EXPECT_EQ(s["frame"]["x"].asInt(), 100);
+  EXPECT_EQ(s["frame"]["y"].asInt(), 100);
+  EXPECT_EQ(s["frame"]["width"].asInt(), 400);
+  EXPECT_EQ(s["frame"]["height"].asInt(), 250);
+  EXPECT_TRUE(s["frame"]["topmost"].asBool());
+  EXPECT_FALSE(s["frame"]["menu"].asBool());
+  EXPECT_TRUE(s["frame"]["visible"].asBool());
+  EXPECT_EQ(Text(s["view"]["font"]["face"]), "Courier New");
+  EXPECT_EQ(s["view"]["font"]["height"].asInt(), -12);
+  EXPECT_EQ(s["view"]["font"]["weight"].asInt(), 500);
+  EXPECT_EQ(s["view"]["tab_size"].asInt(), 4);
+  EXPECT_EQ(s["view"]["max_lines"].asInt(), 64000);
+  EXPECT_EQ(s["view"]["line_count"].asInt(), 3);
+  EXPECT_FALSE(s["view"]["timer"].asBool());
+  EXPECT_FALSE(s["view"]["vscroll"]["visible"].asBool());
+  auto rows = Rows(s);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "line 0");
+  EXPECT_EQ(rows[2], "line 2");
+  EXPECT_EQ(r.exitEventCode(), 0);
+  EXPECT_EQ(r.process.exitCode, 0);
+}
+
+TEST(HeadlessViewer, FrameFinishedFromSettingsAndCommandLineTitle) {
+  ScriptedViewer v;
+  v.setSettings(
+      "[Window]\nTitlebar=1\nPosX=7\nPosY=9\n[Desktop]\nHideTaskBar=0\n"
+      "[ScreenPosition]\nx=50\ny=60\nWidth=300\nHeight=200\n"
+      "[Font]\nnSize=16\nnWeight=700\nFaceName=DejaVu Sans Mono ; comment\n[Tab]\nNumSpaces=8\n");
+  auto file = v.writeFile("notes file.txt", "a\tb\n");
+  auto r = v.run({file.string(), "Build log"}, "dump\n");
+  const Json& s = r.lastState();
+  EXPECT_EQ(Text(s["frame"]["title"]), "Build log");
+  EXPECT_EQ(Text(s["frame"]["style"]), "0x10C80000");
+  EXPECT_EQ(s["frame"]["x"].asInt(), 7);
+  EXPECT_EQ(s["frame"]["y"].asInt(), 9);
+  EXPECT_EQ(s["frame"]["width"].asInt(), 300);
+  EXPECT_EQ(s["frame"]["height"].asInt(), 200);
+  EXPECT_FALSE(s["frame"]["topmost"].asBool());
+  EXPECT_EQ(Text(s["view"]["font"]["face"]), "DejaVu Sans Mono");
+  EXPECT_EQ(s["view"]["font"]["height"].asInt(), -16);
+  EXPECT_EQ(s["view"]["font"]["weight"].asInt(), 700);
+  EXPECT_EQ(Rows(s)[0], "a       b");
+}
+
+TEST(HeadlessViewer, KeysMoveThroughTheFile) {
+  ScriptedViewer v;
+  auto file = v.writeFile("big.txt", NumberedLines(1000));
+  auto r = v.run({file.string()},
+                 "dump\nkey PageDown\ndump\nkey End\ndump\nkey Down\ndump\nkey PageUp\ndump\n"
+                 "key Ctrl+PageUp\ndump\nkey Ctrl+PageDown\ndump\nkey Home\ndump\nkey Shift+PageDown\ndump\n"
+                 "key Right\nkey Right\ndump\nkey Ctrl+Left\ndump\nkey Left\ndump\n");
+  auto states = r.of("state");
+  ASSERT_EQ(states.size(), 12u) << r.process.out << r.process.err;
+  const int rows = static_cast<int>(states[0]["view"]["visible_rows"].asInt());
+  ASSERT_GT(rows, 1);
+  const int last = 1000 - rows;
+  auto top = [&](int i) { return states[static_cast<std::size_t>(i)]["view"]["top_line"].asInt(); };
+  EXPECT_EQ(top(0), 0);
+  EXPECT_EQ(top(1), rows);
+  EXPECT_EQ(top(2), last);
+  EXPECT_EQ(top(3), last);  // Down at the last full page changes nothing
+  EXPECT_EQ(top(4), last - rows);
+  EXPECT_EQ(top(5), 0);
+  EXPECT_EQ(top(6), last);
+  EXPECT_EQ(top(7), 0);
+  EXPECT_EQ(top(8), 0);  // Shift+PageDown has no accelerator
+  EXPECT_EQ(states[2]["view"]["rows"][static_cast<std::size_t>(rows - 1)].asString(), "line 999");
+  EXPECT_EQ(states[9]["view"]["first_column"].asInt(), 2);
+  EXPECT_EQ(Rows(states[9])[0], "ne 0");
+  EXPECT_EQ(states[10]["view"]["first_column"].asInt(), 0);
+  EXPECT_EQ(states[11]["view"]["first_column"].asInt(), 0);
+  // The thumb follows the top line: L = 1000 - rows.
+  EXPECT_EQ(states[2]["view"]["vscroll"]["pos"].asInt(), 30000);
+  EXPECT_EQ(states[1]["view"]["vscroll"]["pos"].asInt(), static_cast<int>(rows * 30000.0 / last));
+  EXPECT_TRUE(states[0]["view"]["vscroll"]["visible"].asBool());
+}
+
+TEST(HeadlessViewer, ScrollBarNotifications) {
+  ScriptedViewer v;
+  // 1000 lines and 10 rows: the worked examples of the thumb mapping.
+  v.setSettings("[Alloc]\nMaxNumLines=5000\n");
+  auto file = v.writeFile("big.txt", NumberedLines(1000));
+  auto first = v.run({file.string()}, "dump\n");
+  const auto& s0 = first.lastState();
+  const int rows = static_cast<int>(s0["view"]["visible_rows"].asInt());
+  ASSERT_GT(rows, 0);
+  auto r = v.run({file.string()},
+                 "scroll 5 15000\ndump\nscroll 4 15000\ndump\nscroll 1\ndump\nscroll 3\ndump\n"
+                 "scroll 2\ndump\nscroll 0\ndump\nscroll 7\ndump\nscroll 6\ndump\nscroll 4 30000\ndump\n"
+                 "scroll 8\ndump\n");
+  auto st = r.of("state");
+  ASSERT_EQ(st.size(), 10u);
+  auto top = [&](int i) { return st[static_cast<std::size_t>(i)]["view"]["top_line"].asInt(); };
+  EXPECT_EQ(top(0), 0);  // dragging changes nothing
+  EXPECT_EQ(top(1), 500);
+  EXPECT_EQ(top(2), 501);
+  EXPECT_EQ(top(3), 501 + rows);
+  EXPECT_EQ(top(4), 501);
+  EXPECT_EQ(top(5), 500);
+  EXPECT_EQ(top(6), 1000 - rows);
+  EXPECT_EQ(top(7), 0);
+  EXPECT_EQ(top(8), 1000 - rows);
+  EXPECT_EQ(top(9), 1000 - rows);
+  EXPECT_EQ(st[1]["view"]["vscroll"]["pos"].asInt(), static_cast<int>(500.0 / (1000 - rows) * 30000.0));
+}
+
+TEST(HeadlessViewer, EscapeNotifiesTheHostOnceAndEnds) {
+  ScriptedViewer v;
+  auto file = v.writeFile("a.txt", "x\n");
+  auto r = v.run({file.string()}, "host Gantry\nkey Escape\ndump\n");
+  auto host = r.of("host");
+  ASSERT_EQ(host.size(), 1u) << r.process.out;
+  EXPECT_EQ(Text(host[0]["title"]), "Gantry");
+  EXPECT_EQ(host[0]["message"].asInt(), 0x0400);
+  EXPECT_EQ(host[0]["wparam"].asInt(), 27);
+  EXPECT_EQ(host[0]["lparam"].asInt(), 0xC0010001LL);
+  EXPECT_TRUE(r.of("state").empty());  // the program ended before the next command
+  EXPECT_EQ(r.exitEventCode(), 0);
+  EXPECT_EQ(r.process.exitCode, 0);
+
+  auto alone = v.run({file.string()}, "host Other\nkey Escape\n");
+  EXPECT_TRUE(alone.of("host").empty());
+  EXPECT_EQ(alone.process.exitCode, 0);
+}
+
+TEST(HeadlessViewer, CapacityMessages) {
+  ScriptedViewer v;
+  auto file = v.writeFile("five.txt", NumberedLines(5));
+  struct Case {
+    const char* settings;
+    const char* box;  // null: none
+    int lines;
+    int exitCode;
+  } cases[] = {
+      {"[Alloc]\nMaxNumLines=5\n", "Max number of lines overflow !", 5, 0},
+      {"[Alloc]\nMaxNumLines=3\n", "Max number of lines overflow !", 3, 0},
+      {"[Alloc]\nMaxNumLines=0\n", "Max number of lines overflow !", 0, 0},
+      {"[Alloc]\nMaxNumLines=many\n", "Max number of lines overflow !", 0, 0},
+      {"[Alloc]\nMaxNumLines= +6\n", nullptr, 5, 0},
+      {"[Alloc]\nMaxNumLines=-1\n", "Out of memory!", 0, 1},
+  };
+  for (const auto& c : cases) {
+    v.setSettings(c.settings);
+    auto r = v.run({file.string()}, "dump\n");
+    auto boxes = r.of("messagebox");
+    if (c.box) {
+      ASSERT_EQ(boxes.size(), 1u) << c.settings << r.process.out;
+      EXPECT_EQ(Text(boxes[0]["text"]), c.box);
+    } else {
+      EXPECT_TRUE(boxes.empty()) << c.settings;
+    }
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.lastState()["view"]["line_count"].asInt(), c.lines) << c.settings;
+    }
+    EXPECT_EQ(r.process.exitCode, c.exitCode) << c.settings << r.process.err;
+  }
+}
+
+TEST(HeadlessViewer, FirstPassRunsOutOfTimeThenTicksIndexTheRest) {
+  ScriptedViewer v;
+  v.setSettings("[Alloc]\nMaxNumLines=1000000\n");
+  constexpr int kLines = 200000;
+  auto file = v.writeFile("slow.txt", NumberedLines(kLines));
+  testsupport::ProcessOptions o;
+  // Every reading of the clock costs 50 ms: the first pass runs out of time
+  // long before the end of the file.
+  o.env.emplace_back("ORVELA_HEADLESS_READ_COST_MS", "50");
+  auto r = v.run({file.string()}, "dump\ntick 200\ndump\ntick 100000000\ndump\n", o);
+  auto st = r.of("state");
+  ASSERT_EQ(st.size(), 3u) << r.process.out << r.process.err;
+  const auto first = st[0]["view"]["line_count"].asInt();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, kLines);
+  EXPECT_TRUE(st[0]["view"]["timer"].asBool());
+  EXPECT_GT(st[1]["view"]["line_count"].asInt(), first);
+  EXPECT_EQ(st[2]["view"]["line_count"].asInt(), kLines);
+  // Reaching the end in a tick does not stop the timer.
+  EXPECT_TRUE(st[2]["view"]["timer"].asBool());
+  // Ticks never recompose: the rows stay as the first pass left them.
+  EXPECT_EQ(Rows(st[2]), Rows(st[0]));
+  EXPECT_TRUE(st[2]["view"]["vscroll"]["visible"].asBool());
+}
+
+TEST(HeadlessViewer, ResizeChangesTheRowCount) {
+  ScriptedViewer v;
+  auto file = v.writeFile("a.txt", NumberedLines(500));
+  auto r = v.run({file.string()}, "dump\nresize 400 3000\ndump\nresize 400 1\ndump\n");
+  auto st = r.of("state");
+  ASSERT_EQ(st.size(), 3u);
+  const auto small = st[0]["view"]["visible_rows"].asInt();
+  const auto tall = st[1]["view"]["visible_rows"].asInt();
+  EXPECT_GT(tall, small);
+  EXPECT_GT(tall, 128);
+  EXPECT_EQ(Rows(st[1]).size(), 128u);
+  EXPECT_EQ(st[1]["view"]["painted"].size(), 128u);
+  EXPECT_EQ(st[1]["frame"]["height"].asInt(), 3000);
+  // A client height of 0 or less keeps the rows.
+  EXPECT_EQ(st[2]["view"]["visible_rows"].asInt(), tall);
+}
+
+TEST(HeadlessViewer, UnknownCommandsAreReported) {
+  ScriptedViewer v;
+  auto file = v.writeFile("a.txt", "x\n");
+  auto r = v.run({file.string()}, "frobnicate\nkey NoSuchKey\ndump\n");
+  EXPECT_GE(r.of("error").size(), 2u);
+  EXPECT_EQ(r.of("state").size(), 1u);
+  EXPECT_EQ(r.process.exitCode, 0);
+}
+
+}  // namespace

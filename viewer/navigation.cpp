@@ -1,0 +1,109 @@
+// Keys and the vertical scroll bar: the top line and the horizontal offset,
+// always kept within their limits.
+#include "viewer/orvela_view.h"
+
+namespace {
+constexpr int kMaxFirstColumn = 1023;
+constexpr double kThumbToFraction = 3.3333333333333335e-05;  // 1 / 30000
+}  // namespace
+
+// The top line of the last full page.
+static int BottomLimit(UINT lineCount, int visibleRows) {
+  const int l = static_cast<int>(lineCount) - visibleRows;
+  return l >= 0 ? l : 0;
+}
+
+void COrvelaView::SetTopLine(int newTop) {
+  const int old = m_nTopLine;
+  m_nTopLine = newTop;
+  if (m_nTopLine != old) ComposePage();
+  UpdateScrollBar();
+}
+
+void COrvelaView::OnLineUp() {
+  int t = m_nTopLine - 1;
+  if (t <= 0) t = 0;
+  SetTopLine(t);
+}
+
+void COrvelaView::OnLineDown() {
+  const int l = BottomLimit(m_nLineCount, m_nVisibleRows);
+  int t = m_nTopLine + 1;
+  if (t >= l) t = l;
+  SetTopLine(t);
+}
+
+void COrvelaView::OnPageUp() {
+  int t = m_nTopLine - m_nVisibleRows;
+  if (t <= 0) t = 0;
+  SetTopLine(t);
+}
+
+void COrvelaView::OnPageDown() {
+  const int l = BottomLimit(m_nLineCount, m_nVisibleRows);
+  int t = m_nTopLine + m_nVisibleRows;
+  if (t >= l) t = l;
+  SetTopLine(t);
+}
+
+void COrvelaView::OnLastPage() { SetTopLine(BottomLimit(m_nLineCount, m_nVisibleRows)); }
+
+void COrvelaView::OnFirstPage() { SetTopLine(0); }
+
+void COrvelaView::OnColumnLeft() {
+  m_nFirstColumn = m_nFirstColumn - 1 > 0 ? m_nFirstColumn - 1 : 0;
+  ComposePage();
+}
+
+void COrvelaView::OnColumnRight() {
+  m_nFirstColumn = m_nFirstColumn + 1 < kMaxFirstColumn ? m_nFirstColumn + 1 : kMaxFirstColumn;
+  ComposePage();
+}
+
+void COrvelaView::OnLineStart() {
+  m_nFirstColumn = 0;
+  ComposePage();
+}
+
+void COrvelaView::OnCtrlRight() {}
+
+void COrvelaView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+  switch (nSBCode) {
+    case SB_LINEUP: OnLineUp(); break;
+    case SB_LINEDOWN: OnLineDown(); break;
+    case SB_PAGEUP: OnPageUp(); break;
+    case SB_PAGEDOWN: OnPageDown(); break;
+    case SB_THUMBPOSITION: {
+      const double line = static_cast<double>(m_nLineCount) * static_cast<double>(nPos) * kThumbToFraction;
+      int t = static_cast<int>(line);
+      const int last = static_cast<int>(m_nLineCount) - m_nVisibleRows;
+      if (t > last) t = last;
+      // A thumb position can arrive while the bar is hidden (fewer lines than
+      // rows); the top line still never goes below the first line.
+      if (t < 0) t = 0;
+      m_nTopLine = t;
+      ComposePage();
+      UpdateScrollBar();
+      break;
+    }
+    case SB_TOP: OnFirstPage(); break;
+    case SB_BOTTOM: OnLastPage(); break;
+    default: break;  // SB_THUMBTRACK, SB_ENDSCROLL and others change nothing
+  }
+  CView::OnVScroll(nSBCode, nPos, pScrollBar);
+}
+
+void COrvelaView::UpdateScrollBar() {
+  if (m_nLineCount != static_cast<UINT>(m_nVisibleRows)) {
+    double ratio = static_cast<double>(m_nTopLine) /
+                   static_cast<double>(static_cast<int>(m_nLineCount) - m_nVisibleRows);
+    if (ratio > 30000.0) ratio = 30000.0;
+    SetScrollPos(SB_VERT, static_cast<int>(ratio * 30000.0), TRUE);
+  }
+  LONG style = ::GetWindowLong(m_hWnd, GWL_STYLE);
+  if (m_nLineCount > static_cast<UINT>(m_nVisibleRows))
+    style |= static_cast<LONG>(WS_VSCROLL);
+  else
+    style &= ~static_cast<LONG>(WS_VSCROLL);
+  ::SetWindowLong(m_hWnd, GWL_STYLE, style);
+}

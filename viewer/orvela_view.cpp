@@ -1,0 +1,102 @@
+// Construction, the settings half of the first update, and Escape.
+#include "viewer/orvela_view.h"
+
+#include <cstdlib>
+
+#include "app/orvela_app.h"
+#include "app/resource.h"
+#include "settings/ini_reader.h"
+
+IMPLEMENT_DYNCREATE(COrvelaView, CView)
+
+BEGIN_MESSAGE_MAP(COrvelaView, CView)
+  ON_COMMAND(ID_KEY_CTRL_PAGEDOWN, &COrvelaView::OnLastPage)
+  ON_COMMAND(ID_KEY_CTRL_PAGEUP, &COrvelaView::OnFirstPage)
+  ON_COMMAND(ID_KEY_DOWN, &COrvelaView::OnLineDown)
+  ON_COMMAND(ID_KEY_PAGEDOWN, &COrvelaView::OnPageDown)
+  ON_COMMAND(ID_KEY_PAGEUP, &COrvelaView::OnPageUp)
+  ON_COMMAND(ID_KEY_UP, &COrvelaView::OnLineUp)
+  ON_WM_SIZE()
+  ON_COMMAND(ID_KEY_LEFT, &COrvelaView::OnColumnLeft)
+  ON_COMMAND(ID_KEY_RIGHT, &COrvelaView::OnColumnRight)
+  ON_WM_VSCROLL()
+  ON_COMMAND(ID_KEY_CTRL_LEFT, &COrvelaView::OnLineStart)
+  ON_COMMAND(ID_KEY_CTRL_RIGHT, &COrvelaView::OnCtrlRight)
+  ON_WM_TIMER()
+  ON_COMMAND(ID_KEY_ESCAPE, &COrvelaView::OnEscape)
+  ON_COMMAND(ID_KEY_HOME, &COrvelaView::OnFirstPage)
+  ON_COMMAND(ID_KEY_END, &COrvelaView::OnLastPage)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr LONG kFrameStyleWithTitle = 0x00C80000;   // title bar and system menu
+constexpr LONG kFrameStyleThinBorder = 0x00880000;  // thin border and system menu
+constexpr UINT kHostMessage = 0x0400;
+constexpr WPARAM kEscapeKey = 27;
+constexpr LPARAM kEscapeKeyUp = 0xC0010001;  // repeat 1, scan code 1, key released
+
+const CString& IniPath() { return static_cast<COrvelaApp*>(AfxGetApp())->m_strIniPath; }
+
+}  // namespace
+
+COrvelaView::COrvelaView()
+    : m_pLinePos(nullptr),
+      m_nLineCount(0),
+      m_nVisibleRows(10),
+      m_nTopLine(0),
+      m_nTabSize(static_cast<UINT>(ReadIniInt(u"Tab", u"NumSpaces", 4, IniPath()))),
+      m_nTabFill(0),
+      m_cyClient(0),
+      m_nFirstColumn(0),
+      m_nMaxLines(0),
+      m_nTimerId(0),
+      m_nextIndexPos(0) {}
+
+COrvelaView::~COrvelaView() {
+  if (m_pLinePos) std::free(m_pLinePos);
+  m_pLinePos = nullptr;
+  if (m_nTimerId != 0 && m_hWnd) KillTimer(m_nTimerId);
+  m_nTimerId = 0;
+}
+
+BOOL COrvelaView::PreCreateWindow(CREATESTRUCT& cs) { return CView::PreCreateWindow(cs); }
+
+void COrvelaView::OnInitialUpdate() {
+  CView::OnInitialUpdate();
+  const CString& ini = IniPath();
+  CWnd* frame = AfxGetMainWnd();
+  HWND hFrame = frame ? frame->GetSafeHwnd() : nullptr;
+
+  const int titlebar = ReadIniInt(u"Window", u"Titlebar", 0, ini);
+  ::SetWindowLong(hFrame, GWL_STYLE, titlebar != 0 ? kFrameStyleWithTitle : kFrameStyleThinBorder);
+
+  // The font comes before the geometry: the size notification of the move
+  // measures the rows with it.
+  const int size = ReadIniInt(u"Font", u"nSize", 12, ini);
+  const int weight = ReadIniInt(u"Font", u"nWeight", 500, ini);
+  char16_t face[128];
+  ReadIniString(u"Font", u"FaceName", u"Courier New", face, 128, ini);
+  m_font.CreateFont(-size, 0, 0, 0, weight, 0, 0, 0, 1, 1, 0, 0, 0, face);
+
+  const int x = ReadIniInt(u"ScreenPosition", u"x", 100, ini);
+  const int y = ReadIniInt(u"ScreenPosition", u"y", 100, ini);
+  const int width = ReadIniInt(u"ScreenPosition", u"Width", 400, ini);
+  const int height = ReadIniInt(u"ScreenPosition", u"Height", 250, ini);
+  if (frame) frame->MoveWindow(x, y, width, height, TRUE);
+
+  if (!AllocateLineIndex()) return;
+  RunFirstIndexPass();
+
+  SetScrollRange(SB_VERT, 0, kScrollRange, TRUE);
+  ::SetWindowLong(m_hWnd, GWL_STYLE, ::GetWindowLong(m_hWnd, GWL_STYLE) & ~static_cast<LONG>(WS_HSCROLL));
+  ComposePage();
+  UpdateScrollBar();
+}
+
+void COrvelaView::OnEscape() {
+  CWnd* frame = AfxGetMainWnd();
+  ::PostMessage(frame ? frame->GetSafeHwnd() : nullptr, WM_QUIT, 0, 0);
+  HWND host = ::FindWindow(nullptr, u"Gantry");
+  if (host) ::SendMessage(host, kHostMessage, kEscapeKey, kEscapeKeyUp);
+}

@@ -1,0 +1,69 @@
+// COrvelaView: the one view of the viewer. It holds no file text beyond the
+// rows on screen: a line index of read positions, and the composed rows.
+#pragma once
+#include "framework/afxwin.h"
+
+class COrvelaView : public CView {
+ protected:
+  COrvelaView();
+  DECLARE_DYNCREATE(COrvelaView)
+
+ public:
+  ~COrvelaView() override;
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  void OnInitialUpdate() override;
+  void OnDraw(CDC* pDC) override;
+
+  // Rebuilds the rows on screen from the file and asks for a repaint.
+  void ComposePage();
+  // Moves the thumb to the top line and shows the bar only while the file has
+  // more lines than fit.
+  void UpdateScrollBar();
+
+  // Rows are cut here: far beyond any screen, and a huge tab width cannot
+  // exhaust memory.
+  static constexpr int kMaxRowLength = 16384;
+  static constexpr int kRowCount = 128;
+  static constexpr UINT kReadCapacity = 2047;
+  static constexpr int kScrollRange = 30000;
+
+  // The view's data, in the order the rest of the viewer relies on.
+  ULONGLONG* m_pLinePos;
+  UINT m_nLineCount;
+  CString m_rowText[kRowCount];
+  int m_nVisibleRows;
+  int m_nTopLine;
+  UINT m_nTabSize;
+  int m_nTabFill;
+  CFont m_font;
+  int m_cyClient;
+  int m_nFirstColumn;
+  UINT m_nMaxLines;
+  UINT_PTR m_nTimerId;
+  ULONGLONG m_nextIndexPos;
+
+ protected:
+  afx_msg void OnLastPage();
+  afx_msg void OnFirstPage();
+  afx_msg void OnLineDown();
+  afx_msg void OnPageDown();
+  afx_msg void OnPageUp();
+  afx_msg void OnLineUp();
+  afx_msg void OnSize(UINT nType, int cx, int cy);
+  afx_msg void OnColumnLeft();
+  afx_msg void OnColumnRight();
+  afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  afx_msg void OnLineStart();
+  afx_msg void OnCtrlRight();
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnEscape();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  // Line index (line_index.cpp).
+  BOOL AllocateLineIndex();
+  void RunFirstIndexPass();
+  // Row height of the display font on a device context.
+  int RowHeight(CDC& dc);
+  void SetTopLine(int newTop);
+};

@@ -1,0 +1,37 @@
+// Composition: the lines on screen read afresh through the index, the
+// horizontal offset dropped and tabs expanded.
+#include <string>
+
+#include "app/orvela_app.h"
+#include "viewer/orvela_view.h"
+
+void COrvelaView::ComposePage() {
+  const int rows = m_nVisibleRows < kRowCount ? m_nVisibleRows : kRowCount;
+  for (int r = 0; r < rows; ++r) m_rowText[r].Empty();
+
+  CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
+  char16_t line[kReadCapacity + 1];
+  UINT i = static_cast<UINT>(m_nTopLine);
+  for (int r = 0; i < m_nLineCount && r < m_nVisibleRows && r < kRowCount; ++i, ++r) {
+    file->Seek(static_cast<LONGLONG>(m_pLinePos[i]), CFile::begin);
+    file->ReadString(line, kReadCapacity);
+    const int length = static_cast<int>(std::char_traits<char16_t>::length(line));
+    CString& row = m_rowText[r];
+    UINT column = 0;
+    for (int k = m_nFirstColumn; k < length && row.GetLength() < kMaxRowLength; ++k) {
+      if (line[k] == u'\t') {
+        // The next tab stop strictly beyond the column; a width of 0 gives
+        // no spaces at all.
+        const UINT fill = m_nTabSize == 0 ? 0 : m_nTabSize - column % m_nTabSize;
+        m_nTabFill = static_cast<int>(fill);
+        const UINT room = static_cast<UINT>(kMaxRowLength - row.GetLength());
+        row.AppendChar(u' ', static_cast<int>(fill < room ? fill : room));
+        column += fill;
+      } else {
+        row += line[k];
+        ++column;
+      }
+    }
+  }
+  Invalidate(TRUE);
+}
