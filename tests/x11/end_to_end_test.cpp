@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "platform/x11/x11_window_system.h"
 #include "tests/x11/display_test_support.h"
@@ -20,16 +21,11 @@ namespace fs = std::filesystem;
 constexpr int kLines = 1000;
 constexpr int kCycle = 50;  // line i holds (i % kCycle) + 1 letters X
 
-std::string Trim(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
 // Polls the shell until it names a viewable window with this exact title.
 NativeHandle WaitForWindow(const std::string& title, int timeoutMs = 15000) {
   for (int waited = 0; waited < timeoutMs; waited += 50) {
-    const std::string id = Trim(Shell("xdotool search --name '^" + title + "$' 2>/dev/null | head -1"));
-    if (!id.empty()) {
+    std::istringstream ids(Shell("xdotool search --name '^" + title + "$' 2>/dev/null"));
+    for (std::string id; ids >> id;) {
       auto info = Info(std::stoull(id));
       if (info && info->viewable) return std::stoull(id);
     }
