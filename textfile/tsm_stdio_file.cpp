@@ -93,7 +93,14 @@ BOOL CTSMStdioFile::OpenToCreate(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExc
 
 ULONGLONG CTSMStdioFile::Seek(LONGLONG lOff, UINT nFrom) {
   m_readPos = CFile::Seek(lOff, nFrom);
+  // A file cut short while it is open would still be served the window's old
+  // bytes: a window that reaches beyond the file's end now is dropped.
+  if (m_nWindowBytes != 0 && m_windowPos + m_nWindowBytes > CFile::GetLength()) m_nWindowBytes = 0;
   return m_readPos;
+}
+
+void CTSMStdioFile::MoveReadPosition(ULONGLONG pos) {
+  m_readPos = CFile::Seek(static_cast<LONGLONG>(pos), begin);
 }
 
 ULONGLONG CTSMStdioFile::GetReadPosition() const { return m_readPos; }
@@ -137,7 +144,7 @@ std::size_t CTSMStdioFile::ReadBytes(BYTE* dest, std::size_t count) {
 
 BOOL CTSMStdioFile::FillWindow() {
   m_windowPos = GetReadPosition();
-  Seek(static_cast<LONGLONG>(GetReadPosition()), begin);
+  MoveReadPosition(GetReadPosition());
   m_nWindowBytes = CFile::Read(m_window.GetData(), static_cast<UINT>(m_window.GetSize()));
   return m_nWindowBytes != 0 ? TRUE : FALSE;
 }
@@ -165,11 +172,11 @@ BOOL CTSMStdioFile::TakePiece(UINT nMax, TakenPiece& piece) {
     b += ReadBytes(bytes + b, bounds.wholeCharacterBytes - b);
     bounds = orvela::textfile::FirstCharacterBounds(bytes, b);
     if (orvela::textfile::PieceTextLength(bytes, bounds.textBytes, encoding, codePage) > nMax - 1) {
-      Seek(static_cast<LONGLONG>(start), begin);
+      MoveReadPosition(start);
       return FALSE;
     }
   }
-  if (bounds.consumed != b) Seek(static_cast<LONGLONG>(start + bounds.consumed), begin);
+  if (bounds.consumed != b) MoveReadPosition(start + bounds.consumed);
   piece.textBytes = bounds.textBytes;
   piece.lineEnded = bounds.lineEnded ? TRUE : FALSE;
   return TRUE;

@@ -26,7 +26,7 @@ class CTSMStdioFile : public CFile {
   // opened with modeNoTruncate, creates the file instead (see m_bCreateAnsi).
   BOOL Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
   // Sets the read position to where the base file's seek lands; the window
-  // stays valid.
+  // stays valid, unless the file has become shorter than the bytes it holds.
   ULONGLONG Seek(LONGLONG lOff, UINT nFrom) override;
   // Delivers bytes from the read position; 0 at the end of the file.
   UINT Read(void* lpBuf, UINT nCount) override;
@@ -68,6 +68,9 @@ class CTSMStdioFile : public CFile {
   BOOL TakePiece(UINT nMax, TakenPiece& piece);
   std::size_t ReadBytes(BYTE* dest, std::size_t count);
   BOOL FillWindow();
+  // The read position moved within what the window describes, as reading
+  // does, without looking at the file again.
+  void MoveReadPosition(ULONGLONG pos);
   BOOL OpenAndProbe(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError);
   BOOL OpenToCreate(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError);
   void WriteText(const CString& text);

@@ -196,6 +196,8 @@ std::vector<BadFile> Table() {
   };
 }
 
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 class BadFileTest : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(BadFileTest, ShownOrRefusedNeverCrashes) {

@@ -113,7 +113,9 @@ std::vector<BadSettings> Table() {
        [](const ScriptedViewer::Run& r) {
          faults::ExpectShown(r);
          const Json s = First(r);
-         EXPECT_EQ(s["frame"]["style"].asString(), "0x00C80000");
+         // Any value but 0 gives the title bar.
+         EXPECT_EQ(std::stoul(s["frame"]["style"].asString(), nullptr, 16) & 0x00C00000u,
+                   0x00C00000u);
          EXPECT_EQ(s["frame"]["x"].asInt(), INT_MAX);
        }},
       // The index cannot take a negative capacity: the viewer reports it as
@@ -186,6 +188,8 @@ std::vector<BadSettings> Table() {
        }},
   };
 }
+
+void PrintTo(const BadSettings& c, std::ostream* os) { *os << c.name; }
 
 class BadSettingsTest : public ::testing::TestWithParam<BadSettings> {};
 

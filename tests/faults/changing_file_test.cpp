@@ -184,6 +184,8 @@ std::vector<Change> Table() {
   };
 }
 
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
 class ChangingFileTest : public ::testing::TestWithParam<Change> {};
 
 TEST_P(ChangingFileTest, ReadAsItIsNowNeverCrashes) {

@@ -79,6 +79,8 @@ struct Ending {
   const char* last;  // what ends the run after every command
 };
 
+void PrintTo(const Ending& c, std::ostream* os) { *os << c.name; }
+
 class NothingWrittenTest : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(NothingWrittenTest, ViewedFileAndSettingsUntouched) {
