@@ -10,6 +10,7 @@
 // nobody catches; U sets another title without moving the frame; W toggles
 // the title bar.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -127,9 +128,11 @@ class Driver : public WindowSystemClient {
 
   void logRect(const char* what, const Rect& r) { log("%s %d %d %d %d", what, r.left, r.top, r.right, r.bottom); }
 
-  template <typename... A>
-  void log(const char* format, A... args) {
-    std::fprintf(log_, format, args...);
+  __attribute__((format(printf, 2, 3))) void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(log_, format, args);
+    va_end(args);
     std::fputc('\n', log_);
     std::fflush(log_);
   }
