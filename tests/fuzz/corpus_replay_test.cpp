@@ -23,7 +23,7 @@ std::vector<std::filesystem::path> CorpusFiles() {
   return files;
 }
 
-TEST(FuzzCorpus, EveryInputRunsClean) {
+TEST(ORVELA_FUZZ_SUITE, EveryInputRunsClean) {
   const std::vector<std::filesystem::path> files = CorpusFiles();
   ASSERT_FALSE(files.empty()) << "no corpus in " << ORVELA_FUZZ_CORPUS;
   for (const auto& file : files) {
