@@ -2,6 +2,7 @@
 // bars, invalidation, timers) and passing it on to the window system, which
 // is told only about what it shows and only when that changed.
 #include <algorithm>
+#include <limits>
 
 #include "framework/afx_session.h"
 #include "framework/wnd.h"
@@ -9,6 +10,14 @@
 namespace {
 
 int BarIndex(int nBar) { return nBar == SB_HORZ ? 0 : 1; }
+
+// The far edge of a window that starts at near and is extent long. Positions
+// and sizes come from the settings unchecked, so an edge beyond the range of
+// a coordinate is held at its limit.
+LONG FarEdge(LONG near, long long extent) {
+  return static_cast<LONG>(std::clamp<long long>(near + extent, std::numeric_limits<LONG>::min(),
+                                                 std::numeric_limits<LONG>::max()));
+}
 
 bool SameFrame(const orvela::platform::FrameState& a, const orvela::platform::FrameState& b) {
   return a.title == b.title && a.style == b.style && a.outer == b.outer && a.visible == b.visible &&
@@ -35,12 +44,13 @@ BOOL AfxWndAccess::SetPos(CWnd& wnd, HWND after, int x, int y, int cx, int cy, U
   if (!wnd.m_hWnd) return FALSE;
   RECT r = wnd.m_rect;
   if (!(flags & SWP_NOMOVE)) {
-    const LONG w = r.right - r.left, h = r.bottom - r.top;
-    r = RECT{x, y, x + w, y + h};
+    const long long w = static_cast<long long>(r.right) - r.left;
+    const long long h = static_cast<long long>(r.bottom) - r.top;
+    r = RECT{x, y, FarEdge(x, w), FarEdge(y, h)};
   }
   if (!(flags & SWP_NOSIZE)) {
-    r.right = r.left + std::max(cx, 0);
-    r.bottom = r.top + std::max(cy, 0);
+    r.right = FarEdge(r.left, std::max(cx, 0));
+    r.bottom = FarEdge(r.top, std::max(cy, 0));
   }
   if (!(flags & SWP_NOZORDER) && !wnd.m_pParent) {
     if (after == HWND_TOPMOST) wnd.m_bTopmost = true;

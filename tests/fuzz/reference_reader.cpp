@@ -139,13 +139,12 @@ bool ReferenceReader::utf8Piece(std::uint64_t start, std::size_t got, bool atEnd
     const std::size_t whole = std::min(RuleFor(p[0]).length, left);
     char32_t cp = 0;
     std::size_t len = WholeCharacter(p, whole, cp);
-    std::u16string text;
     if (len == 0) {
-      text = u"\xFFFD";
+      cp = 0xFFFD;
       len = 1;
-    } else {
-      AppendCodePoint(text, cp);
     }
+    std::u16string text;
+    AppendCodePoint(text, cp);
     if (text.size() > n - 1) return false;
     m_pos = start + len;
     m_piece = text;
