@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,18 +199,39 @@ std::vector<BadFile> Table() {
 
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
 
+// Root reads any file whatever its permissions: the viewer is then run as
+// the unprivileged user nobody, through setpriv, when that is at hand.
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+
+ScriptedViewer::Run RunAsNobody(const ScriptedViewer& v, const std::vector<std::string>& args,
+                                testsupport::ProcessOptions options) {
+  fs::permissions(v.dir(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups",
+                               v.executable().string()};
+  all.insert(all.end(), args.begin(), args.end());
+  options.env.emplace_back("ORVELA_UI", "headless");
+  options.input = kScript;
+  ScriptedViewer::Run r;
+  r.process = testsupport::RunProcess(kSetpriv, all, options);
+  std::istringstream lines(r.process.out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (!line.empty()) r.events.push_back(Json::Parse(line));
+  return r;
+}
+
 class BadFileTest : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(BadFileTest, ShownOrRefusedNeverCrashes) {
   const BadFile& c = GetParam();
-  if (c.needsNonRoot && ::geteuid() == 0)
-    GTEST_SKIP() << "running as root, which reads any file whatever its permissions";
+  const bool asNobody = c.needsNonRoot && ::geteuid() == 0;
+  if (asNobody && ::access(kSetpriv, X_OK) != 0)
+    GTEST_SKIP() << "running as root, which reads any file, and without setpriv to drop that";
   ScriptedViewer v;
   std::vector<std::string> args = c.setup(v);
   testsupport::ProcessOptions options;
   options.timeout = c.timeout;
-  auto r = v.run(args, kScript, options);
-  c.check(r);
+  c.check(asNobody ? RunAsNobody(v, args, options) : v.run(args, kScript, options));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BadFileTest, ::testing::ValuesIn(Table()),
