@@ -4,8 +4,9 @@
 // runs it on a second file object beside every buffer-form ReadString and
 // requires the same positions and the same end of file.
 //
-// To compare against it once the class has it: set kHasFastIndexPath to true
-// and call the operation in AdvanceWithoutText.
+// To compare against it once the class has it (SkipLine(nMax), TRUE when a
+// line was passed over): set kHasFastIndexPath to true and call it in
+// AdvanceWithoutText.
 #pragma once
 #include "textfile/tsm_stdio_file.h"
 
