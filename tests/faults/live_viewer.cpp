@@ -1,35 +1,17 @@
 #include "tests/faults/live_viewer.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <map>
 #include <stdexcept>
 
-extern char** environ;
+#include "tests/support/process.h"
 
 namespace testsupport {
 
 namespace {
-
-std::vector<std::string> Environment(const LiveViewer::Env& extra) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string s(*e);
-    auto eq = s.find('=');
-    if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
-  }
-  env["ORVELA_UI"] = "headless";
-  for (const auto& [k, v] : extra) env[k] = v;
-  std::vector<std::string> out;
-  for (const auto& [k, v] : env) out.push_back(k + "=" + v);
-  return out;
-}
 
 bool IsEvent(const Json& j, const char* kind) {
   return j["event"].kind() == Json::Kind::String && j["event"].asString() == kind;
@@ -41,37 +23,14 @@ LiveViewer::LiveViewer(const std::filesystem::path& executable,
                        const std::vector<std::string>& args, const Env& env,
                        std::chrono::milliseconds timeout)
     : m_deadline(std::chrono::steady_clock::now() + timeout) {
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
-    throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-
-  std::vector<std::string> argvStore{executable.string()};
-  argvStore.insert(argvStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStore = Environment(env);
-  std::vector<char*> envp;
-  for (auto& e : envStore) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int rc = posix_spawn(&m_pid, argvStore[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  m_in = in[1];
-  m_out = out[0];
-  m_err = err[0];
-  if (rc != 0) {
-    m_pid = -1;
-    throw std::runtime_error("cannot start " + argvStore[0] + ": " + std::strerror(rc));
-  }
+  ProcessOptions options;
+  options.env = env;
+  options.env.emplace_back("ORVELA_UI", "headless");
+  const SpawnedProcess child = SpawnProcess(executable.string(), args, options);
+  m_pid = child.pid;
+  m_in = child.in;
+  m_out = child.out;
+  m_err = child.err;
   signal(SIGPIPE, SIG_IGN);
 }
 

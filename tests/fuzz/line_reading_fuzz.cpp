@@ -230,9 +230,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   orvela::fuzz::InputBytes in(data, size);
 
   // The file: a prefix that fixes the encoding (or none, so that the bytes
-  // decide), then the input's bytes, repeated to pass the read window.
+  // decide), then the input's bytes, now and then repeated up to 64 times to
+  // pass the read window.
   const std::uint8_t mode = in.byte();
-  // Now and then the body is repeated up to 64 times, to pass the read window.
   const std::uint8_t repeat = in.byte();
   const unsigned repeats = (repeat & 0xF0) == 0xF0 ? 1u << std::min(repeat & 0x0F, 6) : 1u;
   struct Step {

@@ -33,8 +33,8 @@ std::vector<std::string> MergedEnvironment(const ProcessOptions& o) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const ProcessOptions& options) {
+SpawnedProcess SpawnProcess(const std::string& program, const std::vector<std::string>& args,
+                            const ProcessOptions& options) {
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
@@ -69,10 +69,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     close(err[0]);
     throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
   }
+  return {pid, in[1], out[0], err[0]};
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options) {
+  const SpawnedProcess child = SpawnProcess(program, args, options);
+  const pid_t pid = child.pid;
 
   ProcessResult result;
   std::size_t written = 0;
-  int inFd = in[1];
+  int inFd = child.in;
   if (options.input.empty()) {
     close(inFd);
     inFd = -1;
@@ -92,8 +99,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     pollfd fds[3];
     int n = 0;
     int outIdx = -1, errIdx = -1, inIdx = -1;
-    if (outOpen) { fds[n] = {out[0], POLLIN, 0}; outIdx = n++; }
-    if (errOpen) { fds[n] = {err[0], POLLIN, 0}; errIdx = n++; }
+    if (outOpen) { fds[n] = {child.out, POLLIN, 0}; outIdx = n++; }
+    if (errOpen) { fds[n] = {child.err, POLLIN, 0}; errIdx = n++; }
     if (inFd >= 0) { fds[n] = {inFd, POLLOUT, 0}; inIdx = n++; }
     if (poll(fds, static_cast<nfds_t>(n), static_cast<int>(left.count() > 200 ? 200 : left.count())) < 0) continue;
     char buf[65536];
@@ -103,8 +110,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       if (r > 0) dst.append(buf, static_cast<std::size_t>(r));
       else open = false;
     };
-    drain(outIdx, out[0], result.out, outOpen);
-    drain(errIdx, err[0], result.err, errOpen);
+    drain(outIdx, child.out, result.out, outOpen);
+    drain(errIdx, child.err, result.err, errOpen);
     if (inIdx >= 0 && (fds[inIdx].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t w = write(inFd, options.input.data() + written, options.input.size() - written);
       if (w > 0) written += static_cast<std::size_t>(w);
@@ -115,8 +122,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     }
   }
   if (inFd >= 0) close(inFd);
-  close(out[0]);
-  close(err[0]);
+  close(child.out);
+  close(child.err);
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);

@@ -27,4 +27,15 @@ struct ProcessOptions {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const ProcessOptions& options = {});
 
+// A started program whose standard input, output and error are pipes held by
+// the caller (close-on-exec), for a caller that talks to it as it runs. Uses
+// the environment and working directory of the options; throws when the
+// program cannot be started.
+struct SpawnedProcess {
+  int pid = -1;
+  int in = -1, out = -1, err = -1;
+};
+SpawnedProcess SpawnProcess(const std::string& program, const std::vector<std::string>& args,
+                            const ProcessOptions& options = {});
+
 }  // namespace testsupport
