@@ -27,6 +27,9 @@ class CodePage {
   // leaves the byte undefined).
   char16_t ToUnicode(unsigned char byte) const { return m_toUnicode[byte]; }
   const std::array<char16_t, 256>& Table() const { return m_toUnicode; }
+  // True when NUL and LF are the bytes 00 and 0A and no other byte: text can
+  // then be searched for them byte by byte. Always true for UTF-8.
+  bool NulAndLfAreAscii() const { return m_nulAndLfAreAscii; }
 
   // Text to bytes. Single-byte sets give one byte per UTF-16 unit, "?" for a
   // character the set lacks; UTF-8 encodes, a lone surrogate as U+FFFD.
@@ -40,6 +43,7 @@ class CodePage {
   std::array<char16_t, 256> m_toUnicode{};
   std::unordered_map<char16_t, unsigned char> m_fromUnicode;
   unsigned char m_unknownByte = '?';
+  bool m_nulAndLfAreAscii = true;
 };
 
 // The code page that 8-bit text files are read and written in.

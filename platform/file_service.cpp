@@ -47,6 +47,31 @@ int TakeLock(int fd, FileLock lock) {
   return e;
 }
 
+// Moves count bytes at offset with op(done, ask, at), a pread or pwrite,
+// until all are moved, the system moves nothing more (the end of the file) or
+// it fails (error set). Returns the bytes moved.
+template <class Op>
+std::size_t TransferAt(Op op, std::size_t count, std::uint64_t offset, int& error) {
+  error = 0;
+  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
+    error = EFBIG;  // beyond any file the system can hold
+    return 0;
+  }
+  std::size_t done = 0;
+  while (done < count) {
+    std::size_t ask = count - done < kMaxTransfer ? count - done : kMaxTransfer;
+    ssize_t r = op(done, ask, static_cast<off_t>(offset + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
 }  // namespace
 
 int OpenRegularFile(const std::string& path, const FileOpenRequest& request, int& error) {
@@ -86,8 +111,7 @@ int OpenRegularFile(const std::string& path, const FileOpenRequest& request, int
   }
   // Emptying waits for the lock, so a file that another open protects is
   // never cut short by an open that then fails.
-  if (request.truncate && request.access != FileAccess::read && st.st_size != 0 &&
-      ftruncate(fd, 0) != 0) {
+  if (request.truncate && request.access != FileAccess::read && ftruncate(fd, 0) != 0) {
     error = errno;
     close(fd);
     return kNoFile;
@@ -96,47 +120,21 @@ int OpenRegularFile(const std::string& path, const FileOpenRequest& request, int
 }
 
 std::size_t ReadFileAt(int fd, void* buffer, std::size_t count, std::uint64_t offset, int& error) {
-  error = 0;
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return 0;  // beyond any file
-  auto* out = static_cast<unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    std::size_t ask = count - done < kMaxTransfer ? count - done : kMaxTransfer;
-    ssize_t r = pread(fd, out + done, ask, static_cast<off_t>(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return done;
-    }
-    if (r == 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  return done;
+  return TransferAt(
+      [fd, buffer](std::size_t done, std::size_t ask, off_t at) {
+        return pread(fd, static_cast<unsigned char*>(buffer) + done, ask, at);
+      },
+      count, offset, error);
 }
 
 bool WriteFileAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset, int& error) {
-  error = 0;
-  if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
-    error = EFBIG;
-    return false;
-  }
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    std::size_t ask = count - done < kMaxTransfer ? count - done : kMaxTransfer;
-    ssize_t r = pwrite(fd, in + done, ask, static_cast<off_t>(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    if (r == 0) {
-      error = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(r);
-  }
-  return true;
+  std::size_t done = TransferAt(
+      [fd, buffer](std::size_t done, std::size_t ask, off_t at) {
+        return pwrite(fd, static_cast<const unsigned char*>(buffer) + done, ask, at);
+      },
+      count, offset, error);
+  if (error == 0 && done < count) error = ENOSPC;  // the system wrote nothing more
+  return error == 0;
 }
 
 bool GetFileLength(int fd, std::uint64_t& length, int& error) {

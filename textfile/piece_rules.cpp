@@ -1,5 +1,7 @@
 #include "textfile/piece_rules.h"
 
+#include <cstring>
+
 #include "platform/utf8.h"
 
 namespace orvela::textfile {
@@ -30,6 +32,20 @@ PieceBounds Bounds(std::size_t j, std::size_t units, char16_t found, std::size_t
   return b;
 }
 
+// The first 00 or 0A byte of p[0, n): its index and value, or n.
+std::size_t FindNulOrLfByte(const unsigned char* p, std::size_t n, char16_t& found) {
+  found = kLf;
+  if (n == 0) return 0;  // p may be null then
+  const void* lf = std::memchr(p, 0x0A, n);
+  const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p) : n;
+  const void* nul = std::memchr(p, 0x00, limit);
+  if (nul) {
+    found = kNul;
+    return static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p);
+  }
+  return limit;
+}
+
 std::size_t SequenceLength(unsigned char lead) {
   if (lead >= 0xF0) return 4;
   if (lead >= 0xE0) return 3;
@@ -57,6 +73,11 @@ void ForEachUnit(const unsigned char* bytes, std::size_t textBytes, TextEncoding
     }
     case TextEncoding::utf8:
       for (std::size_t i = 0; i < textBytes;) {
+        if (bytes[i] < 0x80) {  // ASCII, the common case
+          if (bytes[i] != kCr) emit(char16_t{bytes[i]});
+          ++i;
+          continue;
+        }
         platform::Utf8Step s = DecodeUtf8(bytes + i, textBytes - i);
         if (s.kind != Utf8Kind::valid) {
           emit(char16_t{0xFFFD});
@@ -93,9 +114,13 @@ PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextE
       return Bounds(j, units, u, 2, count);
     }
     case TextEncoding::singleByte: {
+      char16_t u = 0;
+      if (codePage.NulAndLfAreAscii()) {
+        const std::size_t j = FindNulOrLfByte(bytes, count, u);
+        return Bounds(j, count, u, 1, count);
+      }
       const auto& table = codePage.Table();
       std::size_t j = 0;
-      char16_t u = 0;
       for (; j < count; ++j) {
         u = table[bytes[j]];
         if (u == kNul || u == kLf) break;
@@ -111,10 +136,9 @@ PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextE
         return b;
       }
       // NUL and LF are single bytes in UTF-8, never inside a sequence.
-      std::size_t j = 0;
-      for (; j < usable; ++j)
-        if (bytes[j] == 0x00 || bytes[j] == 0x0A) break;
-      return Bounds(j, usable, j < usable ? char16_t{bytes[j]} : kNul, 1, usable);
+      char16_t u = 0;
+      const std::size_t j = FindNulOrLfByte(bytes, usable, u);
+      return Bounds(j, usable, u, 1, usable);
     }
   }
   return {};
