@@ -1,8 +1,7 @@
 #include "textfile/piece_rules.h"
 
-#include <cstring>
-
 #include "platform/utf8.h"
+#include "textfile/line_scan.h"
 
 namespace orvela::textfile {
 
@@ -33,17 +32,10 @@ PieceBounds Bounds(std::size_t j, std::size_t units, char16_t found, std::size_t
 }
 
 // The first 00 or 0A byte of p[0, n): its index and value, or n.
-std::size_t FindNulOrLfByte(const unsigned char* p, std::size_t n, char16_t& found) {
-  found = kLf;
-  if (n == 0) return 0;  // p may be null then
-  const void* lf = std::memchr(p, 0x0A, n);
-  const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p) : n;
-  const void* nul = std::memchr(p, 0x00, limit);
-  if (nul) {
-    found = kNul;
-    return static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p);
-  }
-  return limit;
+std::size_t FindNulOrLf(const unsigned char* p, std::size_t n, char16_t& found) {
+  const ScanHit hit = FindNulOrLfByte(p, n);
+  found = hit.control == LineControl::nul ? kNul : kLf;
+  return hit.index;
 }
 
 std::size_t SequenceLength(unsigned char lead) {
@@ -116,7 +108,7 @@ PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextE
     case TextEncoding::singleByte: {
       char16_t u = 0;
       if (codePage.NulAndLfAreAscii()) {
-        const std::size_t j = FindNulOrLfByte(bytes, count, u);
+        const std::size_t j = FindNulOrLf(bytes, count, u);
         return Bounds(j, count, u, 1, count);
       }
       const auto& table = codePage.Table();
@@ -137,7 +129,7 @@ PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextE
       }
       // NUL and LF are single bytes in UTF-8, never inside a sequence.
       char16_t u = 0;
-      const std::size_t j = FindNulOrLfByte(bytes, usable, u);
+      const std::size_t j = FindNulOrLf(bytes, usable, u);
       return Bounds(j, usable, u, 1, usable);
     }
   }
