@@ -64,7 +64,6 @@ class CFrameWnd : public CWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
-  void RecalcClient() override;
 
   afx_msg void OnClose();
   afx_msg void OnDestroy();

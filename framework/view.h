@@ -27,7 +27,6 @@ class CView : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PostNcDestroy() override;
   void SyncWithWindowSystem() override;
-  void RecalcClient() override;
 
   afx_msg void OnPaint();
 
@@ -36,5 +35,7 @@ class CView : public CWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
-  friend class CFrameWnd;
+  friend class CDocument;
+  orvela::platform::ViewState m_sentView;  // last state given to the window system
+  bool m_bViewSent = false;
 };

@@ -90,10 +90,11 @@ void AfxWinTerm();
 BOOL AfxIsInitialized();
 orvela::platform::WindowSystem* AfxGetWindowSystem();
 
-// Collects the events the window system has ready (without waiting) and
-// handles every queued message, the timers that are due and the painting.
-// Returns FALSE when the quit message was taken (its parameter in *pExitCode)
-// or the window system has ended (exit code 0); TRUE otherwise.
+// Takes the events the window system has ready (waitEvents(0) while it
+// delivers any) and handles every queued message, the timers that are due and
+// the painting; it never waits and lets no time pass. Returns FALSE when the
+// quit message was taken (its parameter in *pExitCode) or the window system
+// has ended (exit code 0); TRUE otherwise.
 BOOL AfxPumpPendingMessages(int* pExitCode = nullptr);
 // The message loop of Run: returns the exit code.
 int AfxRunMessageLoop();

@@ -193,7 +193,6 @@ struct TEXTMETRIC {
   LONG tmExternalLeading = 0;
   LONG tmAveCharWidth = 0;
   LONG tmMaxCharWidth = 0;
-  LONG tmWeight = 0;
 };
 using LPTEXTMETRIC = TEXTMETRIC*;
 

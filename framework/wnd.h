@@ -23,6 +23,7 @@ class CMenu : public CObject {
   BOOL LoadMenu(UINT nIDResource);  // from the current resource module
   BOOL DestroyMenu();
   HMENU GetSafeHmenu() const { return m_hMenu; }
+  static CMenu* FromHandle(HMENU hMenu) { return reinterpret_cast<CMenu*>(hMenu); }
   const std::vector<MenuItem>& GetItems() const { return m_items; }
 
   HMENU m_hMenu = nullptr;
@@ -158,7 +159,8 @@ class CWnd : public CCmdTarget {
   CString m_strText;
   RECT m_rect{};         // see GetWindowRect
   SIZE m_client{};       // client width and height
-  bool m_bClientKnown = false;
+  bool m_bSizeSent = false;   // the first WM_SIZE went out
+  bool m_bDestroying = false;
   bool m_bInvalid = false;
   bool m_bTopmost = false;
   UINT m_nID = 0;
@@ -167,8 +169,6 @@ class CWnd : public CCmdTarget {
   CMenu* m_pMenu = nullptr;
   orvela::platform::NativeHandle m_native = 0;
   orvela::platform::FrameState m_sentFrame;  // last state given to the window system
-  orvela::platform::ViewState m_sentView;
-  bool m_bViewSent = false;
   int m_nScrollMin[2] = {0, 0};
   int m_nScrollMax[2] = {0, 0};
   int m_nScrollPos[2] = {0, 0};

@@ -1,0 +1,71 @@
+// Keys become commands through the frame's accelerator table, with exact
+// modifier matching, and commands reach the active view before the frame.
+#include <gtest/gtest.h>
+
+#include "tests/framework/test_app.h"
+
+namespace fwtest {
+namespace {
+
+struct KeyCase {
+  const char* name;
+  unsigned vk;
+  unsigned modifiers;
+  UINT command;  // 0: none
+};
+
+class AcceleratorMatch : public FrameworkTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(AcceleratorMatch, NeedsExactlyTheEntrysModifiers) {
+  const KeyCase& c = GetParam();
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Frame()->FindAccelerator(c.vk, c.modifiers), c.command) << c.name;
+
+  // The same through the window system: the command arrives at the view.
+  Client().onKey(fake->lastFrame, c.vk, c.modifiers);
+  Pump();
+  if (c.command == 0 || c.command == kCmdFrameOnly)
+    EXPECT_TRUE(Rec().commands.empty()) << c.name;
+  else
+    EXPECT_EQ(Rec().commands, std::vector<UINT>{c.command}) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, AcceleratorMatch,
+    ::testing::Values(KeyCase{"PageDown", VK_NEXT, 0, kCmdPageDown},
+                      KeyCase{"Ctrl+PageDown", VK_NEXT, kModCtrl, kCmdCtrlPageDown},
+                      KeyCase{"Shift+PageDown", VK_NEXT, kModShift, 0},
+                      KeyCase{"Ctrl+Shift+PageDown", VK_NEXT, kModCtrl | kModShift, 0},
+                      KeyCase{"Alt+PageDown", VK_NEXT, kModAlt, 0},
+                      KeyCase{"Ctrl+Right", VK_RIGHT, kModCtrl, kCmdCtrlRight},
+                      KeyCase{"Ctrl+Alt+Right", VK_RIGHT, kModCtrl | kModAlt, 0},
+                      KeyCase{"Shift+Down", VK_DOWN, kModShift, 0},
+                      KeyCase{"a key without entry", VK_RETURN, 0, 0}),
+    NameOf<KeyCase>);
+
+TEST_F(AcceleratorMatch, CommandsGoToTheViewFirstThenTheFrame) {
+  ASSERT_TRUE(Start());
+  // PageDown has handlers in both the view and the frame: the view wins.
+  Client().onKey(fake->lastFrame, VK_NEXT, 0);
+  // Q's command has a handler in the frame only.
+  Client().onKey(fake->lastFrame, 'Q', 0);
+  Pump();
+  EXPECT_EQ(Rec().commands, std::vector<UINT>{kCmdPageDown});
+  std::vector<std::string> frameCalls;
+  for (const std::string& entry : Rec().log)
+    if (entry.rfind("frame:", 0) == 0) frameCalls.push_back(entry);
+  EXPECT_EQ(frameCalls, std::vector<std::string>{"frame:" + std::to_string(kCmdFrameOnly)});
+}
+
+TEST_F(AcceleratorMatch, KeysArriveInOrderAndModifiersAreOnlyThoseOfTheirKey) {
+  ASSERT_TRUE(Start());
+  Client().onKey(fake->lastFrame, VK_NEXT, kModCtrl);
+  Client().onKey(fake->lastFrame, VK_NEXT, 0);
+  Client().onKey(fake->lastFrame, VK_DOWN, 0);
+  Pump();
+  EXPECT_EQ(Rec().commands, (std::vector<UINT>{kCmdCtrlPageDown, kCmdPageDown, kCmdDown}));
+  EXPECT_EQ(::GetKeyState(VK_CONTROL), 0);
+}
+
+}  // namespace
+}  // namespace fwtest
