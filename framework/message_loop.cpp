@@ -170,13 +170,22 @@ BOOL AfxPumpPendingMessages(int* pExitCode) {
   }
 }
 
-int AfxRunMessageLoop() {
+BOOL AfxStepMessageLoop(int* pExitCode) {
   afx::Session* s = afx::Current();
-  if (!s) return 0;
-  for (;;) {
-    int code = 0;
-    int timeout = -1;
-    if (!afx::PumpPending(false, &code, &timeout)) return code;
-    if (!s->ws().waitEvents(timeout)) s->windowSystemEnded = true;
+  if (!s) return FALSE;
+  int code = 0;
+  int timeout = -1;
+  if (!afx::PumpPending(false, &code, &timeout)) {
+    if (pExitCode) *pExitCode = code;
+    return FALSE;
   }
+  if (!s->ws().waitEvents(timeout)) s->windowSystemEnded = true;
+  return TRUE;
+}
+
+int AfxRunMessageLoop() {
+  int code = 0;
+  while (AfxStepMessageLoop(&code)) {
+  }
+  return code;
 }

@@ -121,7 +121,8 @@ void AfxWinTerm() {
   afx::EndSession();
 }
 
-int AfxWinMain(std::unique_ptr<orvela::platform::WindowSystem> windowSystem, const CString& commandLine) {
+int AfxWinMain(std::unique_ptr<orvela::platform::WindowSystem> windowSystem, const CString& commandLine,
+               const std::function<void(orvela::platform::WindowSystem&, int)>& atExit) {
   if (!AfxWinInit(std::move(windowSystem), commandLine)) return 1;
   CWinApp* app = AfxGetApp();
   int code = 1;
@@ -137,6 +138,7 @@ int AfxWinMain(std::unique_ptr<orvela::platform::WindowSystem> windowSystem, con
   } else {
     code = app->Run();
   }
+  if (atExit && AfxGetWindowSystem()) atExit(*AfxGetWindowSystem(), code);
   AfxWinTerm();
   return code;
 }

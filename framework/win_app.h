@@ -1,6 +1,7 @@
 // CWinApp and the framework's start-up: the one application object, the
 // message loop, shutdown, message boxes.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,8 +77,11 @@ CWnd* AfxGetMainWnd();
 // loop, and shuts down. When InitInstance fails the main window, if any, is
 // destroyed, ExitInstance runs, and the result is that of ExitInstance, or 1
 // where it gives 0: a start-up that failed never reports success.
+// atExit, when given, learns the exit code while the window system still
+// exists (the headless scripting mode reports it).
 int AfxWinMain(std::unique_ptr<orvela::platform::WindowSystem> windowSystem,
-               const CString& commandLine);
+               const CString& commandLine,
+               const std::function<void(orvela::platform::WindowSystem&, int)>& atExit = {});
 
 // The halves of AfxWinMain, for driving an application step by step (tests,
 // scripting). AfxWinInit takes the window system, gives the application
@@ -96,6 +100,10 @@ orvela::platform::WindowSystem* AfxGetWindowSystem();
 // quit message was taken (its parameter in *pExitCode) or the window system
 // has ended (exit code 0); TRUE otherwise.
 BOOL AfxPumpPendingMessages(int* pExitCode = nullptr);
+// One turn of the message loop: everything pending is handled, then the
+// window system is waited on until the next timer falls due. FALSE once the
+// loop has ended (the exit code in *pExitCode).
+BOOL AfxStepMessageLoop(int* pExitCode = nullptr);
 // The message loop of Run: returns the exit code.
 int AfxRunMessageLoop();
 

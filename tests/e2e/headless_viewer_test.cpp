@@ -49,7 +49,7 @@ TEST(HeadlessViewer, DefaultsWithoutSettingsFile) {
   auto r = v.run({file.string()}, "dump\n");
   const Json& s = r.lastState();
   EXPECT_EQ(Text(s["frame"]["title"]), "Folium");
-  EXPECT_EQ(Text(s["frame"]["style"]), "0x00880000");
+  EXPECT_EQ(Text(s["frame"]["style"]), "0x10880000");  // thin border, system menu, visible
   EXPECT_EQ(s["frame"]["x"].asInt(), 100);
   EXPECT_EQ(s["frame"]["y"].asInt(), 100);
   EXPECT_EQ(s["frame"]["width"].asInt(), 400);
@@ -83,7 +83,7 @@ TEST(HeadlessViewer, FrameFinishedFromSettingsAndCommandLineTitle) {
   auto r = v.run({file.string(), "Build log"}, "dump\n");
   const Json& s = r.lastState();
   EXPECT_EQ(Text(s["frame"]["title"]), "Build log");
-  EXPECT_EQ(Text(s["frame"]["style"]), "0x00C80000");
+  EXPECT_EQ(Text(s["frame"]["style"]), "0x10C80000");
   EXPECT_EQ(s["frame"]["x"].asInt(), 7);
   EXPECT_EQ(s["frame"]["y"].asInt(), 9);
   EXPECT_EQ(s["frame"]["width"].asInt(), 300);
@@ -202,7 +202,9 @@ TEST(HeadlessViewer, CapacityMessages) {
     } else {
       EXPECT_TRUE(boxes.empty()) << c.settings;
     }
-    if (c.exitCode == 0) EXPECT_EQ(r.lastState()["view"]["line_count"].asInt(), c.lines) << c.settings;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.lastState()["view"]["line_count"].asInt(), c.lines) << c.settings;
+    }
     EXPECT_EQ(r.process.exitCode, c.exitCode) << c.settings << r.process.err;
   }
 }

@@ -74,15 +74,17 @@ BOOL ViewerHarness::start(const std::string& commandLine) {
 
 bool ViewerHarness::pump() {
   if (ended_) return false;
-  for (;;) {
-    int code = 0;
-    if (!AfxPumpPendingMessages(&code)) {
-      ended_ = true;
-      finish();
-      return false;
-    }
-    if (desktop_->idle()) return true;
+  int code = 0;
+  // Turns of the loop until the desktop has nothing more to deliver, then one
+  // more to handle what the last event queued.
+  bool goOn = AfxStepMessageLoop(&code);
+  while (goOn && !desktop_->idle()) goOn = AfxStepMessageLoop(&code);
+  if (goOn) goOn = AfxPumpPendingMessages(&code);
+  if (!goOn) {
+    ended_ = true;
+    finish();
   }
+  return goOn;
 }
 
 bool ViewerHarness::key(unsigned vk, unsigned modifiers) {

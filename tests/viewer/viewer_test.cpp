@@ -237,7 +237,9 @@ TEST(ViewerIndex, CapacityRules) {
     EXPECT_EQ(h.view()->m_nLineCount, c.indexed) << c.maxLines;
     const auto texts = h.messageTexts();
     EXPECT_EQ(texts.size(), c.overflow ? 1u : 0u) << c.maxLines;
-    if (c.overflow && !texts.empty()) EXPECT_EQ(texts[0], u"Max number of lines overflow !");
+    if (c.overflow && !texts.empty()) {
+      EXPECT_EQ(texts[0], u"Max number of lines overflow !");
+    }
     EXPECT_EQ(h.view()->m_nTimerId, 0u);
   }
 }
@@ -382,7 +384,7 @@ TEST(ViewerStartup, FrameFinishedFromTheSettings) {
     const auto* f = h.frameState();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->title, *c.title ? CString::FromUtf8(c.title).view() : u"Folium") << c.settings;
-    EXPECT_EQ(f->style, c.style) << c.settings;
+    EXPECT_EQ(f->style, c.style | WS_VISIBLE) << c.settings;
     EXPECT_EQ(f->outer.left, c.x) << c.settings;
     EXPECT_EQ(f->outer.top, c.y) << c.settings;
     EXPECT_EQ(f->outer.width(), 400);
