@@ -48,7 +48,14 @@ ScriptCommand Invalid(std::string text) {
   return command;
 }
 
-std::string Quoted(std::string_view word) { return "\"" + std::string(word) + "\""; }
+std::string Quoted(std::string_view word) {
+  std::string out;
+  out.reserve(word.size() + 2);
+  out += '"';
+  out.append(word);
+  out += '"';
+  return out;
+}
 
 }  // namespace
 

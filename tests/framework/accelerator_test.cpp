@@ -67,5 +67,17 @@ TEST_F(AcceleratorMatch, KeysArriveInOrderAndModifiersAreOnlyThoseOfTheirKey) {
   EXPECT_EQ(::GetKeyState(VK_CONTROL), 0);
 }
 
+TEST_F(AcceleratorMatch, PumpingTakesEveryKeyTheWindowSystemHasReady) {
+  ASSERT_TRUE(Start());
+  // The fake hands out one event per wait, as a window system may.
+  fake->script.push_back([this] { Client().onKey(fake->lastFrame, VK_DOWN, 0); });
+  fake->script.push_back([this] { Client().onKey(fake->lastFrame, VK_NEXT, 0); });
+  fake->script.push_back([this] { Client().onKey(fake->lastFrame, VK_RIGHT, kModCtrl); });
+  const std::uint32_t clock = fake->clock;
+  Pump();
+  EXPECT_EQ(Rec().commands, (std::vector<UINT>{kCmdDown, kCmdPageDown, kCmdCtrlRight}));
+  EXPECT_EQ(fake->clock, clock);  // no time passed
+}
+
 }  // namespace
 }  // namespace fwtest

@@ -1,0 +1,107 @@
+#include "platform/term/terminal_restore.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+
+namespace orvela::platform::term {
+namespace {
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+constexpr int kSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
+
+// Read by the signal handler: plain storage, set up before the handlers can
+// run, never reallocated while they may.
+volatile std::sig_atomic_t g_armed = 0;
+volatile std::sig_atomic_t g_haveModes = 0;
+int g_fd = -1;
+struct termios g_modes;
+char g_undo[512];
+std::size_t g_undoLength = 0;
+
+struct sigaction g_previous[kSignalCount];
+bool g_installed[kSignalCount] = {};
+std::terminate_handler g_previousTerminate = nullptr;
+bool g_exitHookRegistered = false;
+
+void WriteAll(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void OnFatalSignal(int sig) {
+  int saved = errno;
+  RestoreTerminalNow();
+  errno = saved;
+  // SA_RESETHAND put the default action back: the signal, delivered again
+  // once this handler returns, ends the process with its usual status.
+  ::raise(sig);
+}
+
+[[noreturn]] void OnTerminate() {
+  RestoreTerminalNow();
+  if (g_previousTerminate != nullptr) g_previousTerminate();
+  std::abort();
+}
+
+void OnExit() { RestoreTerminalNow(); }
+
+}  // namespace
+
+void RestoreTerminalNow() {
+  if (!g_armed) return;
+  g_armed = 0;
+  if (g_fd >= 0) {
+    WriteAll(g_fd, g_undo, g_undoLength);
+    if (g_haveModes) ::tcsetattr(g_fd, TCSADRAIN, &g_modes);
+  }
+}
+
+void InstallTerminalGuard(int fd) {
+  g_fd = fd;
+  g_haveModes = ::tcgetattr(fd, &g_modes) == 0 ? 1 : 0;
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current;
+    if (::sigaction(kFatalSignals[i], nullptr, &current) != 0) continue;
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction action = {};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    g_installed[i] = ::sigaction(kFatalSignals[i], &action, &g_previous[i]) == 0;
+  }
+  std::terminate_handler previous = std::set_terminate(OnTerminate);
+  if (previous != OnTerminate) g_previousTerminate = previous;
+  if (!g_exitHookRegistered) g_exitHookRegistered = std::atexit(OnExit) == 0;
+}
+
+void ArmTerminalGuard(std::string undoSequence) {
+  g_armed = 0;
+  g_undoLength = std::min(undoSequence.size(), sizeof(g_undo));
+  undoSequence.copy(g_undo, g_undoLength);
+  g_armed = 1;
+}
+
+void RemoveTerminalGuard() {
+  g_armed = 0;
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (g_installed[i]) ::sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+    g_installed[i] = false;
+  }
+  std::set_terminate(g_previousTerminate);
+  g_previousTerminate = nullptr;
+}
+
+}  // namespace orvela::platform::term

@@ -1,0 +1,330 @@
+// The viewer itself in a real terminal (a tmux pane): the executable copied
+// into a folder of its own, with its own settings file or none.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/term/tmux_session.h"
+
+namespace orvela::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kThumb = "\u2588";
+const std::string kTrack = "\u2591";
+const std::string kVertical = "\u2502";
+
+// Lines "L0000 abcdefghij" to "L0999 abcdefghij".
+std::string NumberedLines(int count) {
+  std::string text;
+  char line[32];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, "L%04d abcdefghij\n", i);
+    text += line;
+  }
+  return text;
+}
+
+std::string Numbered(int i) {
+  char line[32];
+  std::snprintf(line, sizeof line, "L%04d abcdefghij", i);
+  return line;
+}
+
+// Columns first..last (inclusive) of a captured line, joined.
+std::string Cells(const std::string& line, int first, int last) {
+  auto columns = ScreenColumns(line);
+  std::string out;
+  for (int x = first; x <= last; ++x) out += x < static_cast<int>(columns.size()) ? columns[x] : " ";
+  return out;
+}
+
+std::string Cell(const std::vector<std::string>& screen, int y, int x) {
+  if (y >= static_cast<int>(screen.size())) return "?";
+  auto columns = ScreenColumns(screen[y]);
+  return x < static_cast<int>(columns.size()) ? columns[x] : " ";
+}
+
+// The text of screen line y inside the frame's border, trailing blanks cut.
+std::string Row(const std::vector<std::string>& screen, int y, int lastColumn = 77) {
+  if (y >= static_cast<int>(screen.size())) return "";
+  std::string text = Cells(screen[y], 1, lastColumn);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+class ViewerInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    const char* bin = std::getenv("ORVELA_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    fs::path built = fs::path(bin) / "orvela";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    char pattern[] = "/tmp/orvela-view-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    exe_ = dir_ + "/orvela";
+    fs::copy_file(built, exe_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::string write(const std::string& name, const std::string& content) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  void settings(const std::string& ini) { write("Orvela.INI", ini); }
+
+  // The viewer on the terminal; ui "" leaves the choice to the program
+  // (there is no display here).
+  std::string command(const std::string& args, const std::string& ui = "terminal") {
+    std::string env = "env -u DISPLAY LANG=C.UTF-8 LC_ALL= TERM=tmux-256color";
+    if (!ui.empty()) env += " ORVELA_UI=" + ui;
+    return env + " " + ShellQuote(exe_) + " " + args;
+  }
+  std::string wrapped(const std::string& args) {
+    return "sh -c " + ShellQuote("trap : INT; before=$(stty -g); " + command(args) +
+                                 "; s=$?; after=$(stty -g); "
+                                 "[ \"$before\" = \"$after\" ] && echo MODES-SAME; "
+                                 "echo STATUS=$s; exec sleep 600");
+  }
+
+  // Waits until screen line y shows text from column 1 on.
+  bool rowShows(TmuxSession& tmux, int y, const std::string& text) {
+    return tmux.waitFor([&](const std::vector<std::string>& s) { return Row(s, y).rfind(text, 0) == 0; });
+  }
+  bool thumbAt(TmuxSession& tmux, int y, int column = 78) {
+    return tmux.waitFor([&](const std::vector<std::string>& s) { return Cell(s, y, column) == kThumb; });
+  }
+
+  std::string dir_, exe_;
+};
+
+TEST_F(ViewerInTmux, FirstScreenThenPagingAndColumns) {
+  std::string data = write("data.txt", NumberedLines(1000));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+  // Without settings the frame fills the terminal: a box, 22 rows of text,
+  // the scroll bar in the view's rightmost column.
+  ASSERT_TRUE(rowShows(tmux, 22, Numbered(21))) << tmux.dump();
+  auto s = tmux.screen();
+  EXPECT_EQ(Cell(s, 0, 0), "\u250C");
+  EXPECT_EQ(Cell(s, 23, 79), "\u2518");
+  for (int y = 1; y <= 22; ++y) {
+    EXPECT_EQ(Row(s, y), Numbered(y - 1)) << y;
+    EXPECT_EQ(Cell(s, y, 78), y == 1 ? kThumb : kTrack) << y;
+    EXPECT_EQ(Cell(s, y, 79), kVertical) << y;
+  }
+
+  tmux.keys({"NPage"});  // one page: 22 lines
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(22))) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 22, Numbered(43))) << tmux.dump();
+
+  tmux.keys({"End"});  // the last full page: 1000 - 22
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(978))) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 22, Numbered(999))) << tmux.dump();
+  EXPECT_TRUE(thumbAt(tmux, 22)) << tmux.dump();
+
+  tmux.keys({"Home"});
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(0))) << tmux.dump();
+  EXPECT_TRUE(thumbAt(tmux, 1)) << tmux.dump();
+
+  tmux.keys({"C-NPage"});
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(978))) << tmux.dump();
+  EXPECT_TRUE(thumbAt(tmux, 22)) << tmux.dump();
+
+  tmux.keys({"Right", "Right"});  // two characters of every line dropped
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(978).substr(2))) << tmux.dump();
+  tmux.keys({"C-Left"});
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(978))) << tmux.dump();
+
+  tmux.keys({"C-PPage"});
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(0))) << tmux.dump();
+  // Shift and Alt forms have no entry: they move nothing.
+  tmux.keys({"S-NPage", "M-NPage", "Down"});
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(1))) << tmux.dump();
+
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+TEST_F(ViewerInTmux, WheelScrollsThreeLinesPerStep) {
+  std::string data = write("data.txt", NumberedLines(200));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+  ASSERT_TRUE(rowShows(tmux, 1, Numbered(0))) << tmux.dump();
+  tmux.bytes("\x1b[Ma!!");
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(3))) << tmux.dump();
+  tmux.bytes("\x1b[Ma!!");
+  tmux.bytes("\x1b[M`!!");
+  tmux.bytes("\x1b[Ma!!");
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(6))) << tmux.dump();
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+TEST_F(ViewerInTmux, TabsAreExpandedToTheirStops) {
+  std::string data = write("tabs.txt", "ab\tc\n\tx\nabcd\te\n\t\tx\n");
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+  ASSERT_TRUE(rowShows(tmux, 1, "ab  c")) << tmux.dump();
+  auto s = tmux.screen();
+  EXPECT_EQ(Row(s, 1), "ab  c");
+  EXPECT_EQ(Row(s, 2), "    x");
+  EXPECT_EQ(Row(s, 3), "abcd    e");
+  EXPECT_EQ(Row(s, 4), "        x");
+  // Four lines fit: no scroll bar, the view reaches the border.
+  EXPECT_EQ(Cell(s, 1, 78), " ");
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+TEST_F(ViewerInTmux, TabWidthFromTheSettings) {
+  settings("[Tab]\nNumSpaces=8\n");
+  std::string data = write("tabs.txt", "abc\td\n");
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+  EXPECT_TRUE(rowShows(tmux, 1, "abc     d")) << tmux.dump();
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+TEST_F(ViewerInTmux, MissingFileShowsTheMessageAndEndsWithStatusOne) {
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(dir_ + "/no-such-file.txt"))));
+  ASSERT_TRUE(tmux.waitForText("File not found !")) << tmux.dump();
+  EXPECT_TRUE(tmux.waitForText("[ OK ]", std::chrono::seconds(1))) << tmux.dump();
+  EXPECT_TRUE(tmux.waitForText(" Folium ", std::chrono::seconds(1))) << tmux.dump();
+  int used = 0;
+  for (const std::string& line : tmux.screen())
+    if (line.find_first_not_of(' ') != std::string::npos) ++used;
+  EXPECT_EQ(used, 6) << "only the box on the screen\n" << tmux.dump();
+  tmux.keys({"Enter"});
+  EXPECT_EQ(tmux.waitExit(), 1);
+}
+
+TEST_F(ViewerInTmux, NoArgumentShowsTheMessageAndEndsWithStatusOne) {
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command("")));
+  ASSERT_TRUE(tmux.waitForText("This program needs a filename like parameter.")) << tmux.dump();
+  tmux.keys({"Space"});
+  EXPECT_EQ(tmux.waitExit(), 1);
+}
+
+TEST_F(ViewerInTmux, EscapeEndsWithStatusZeroAndTheTerminalRestored) {
+  std::string data = write("data.txt", NumberedLines(100));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(wrapped(ShellQuote(data))));
+  ASSERT_TRUE(rowShows(tmux, 1, Numbered(0))) << tmux.dump();
+  EXPECT_EQ(tmux.display("#{alternate_on}"), "1");
+  tmux.keys({"Escape"});
+  ASSERT_TRUE(tmux.waitForText("STATUS=0")) << tmux.dump();
+  EXPECT_TRUE(tmux.waitForText("MODES-SAME", std::chrono::seconds(1))) << tmux.dump();
+  EXPECT_EQ(tmux.display("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.display("#{cursor_flag}"), "1");
+  EXPECT_EQ(tmux.display("#{keypad_cursor_flag}"), "0");
+  EXPECT_EQ(tmux.display("#{mouse_standard_flag}#{mouse_any_flag}#{mouse_button_flag}"), "000");
+}
+
+TEST_F(ViewerInTmux, ResizeChangesTheNumberOfRows) {
+  std::string data = write("data.txt", NumberedLines(1000));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+  ASSERT_TRUE(rowShows(tmux, 22, Numbered(21))) << tmux.dump();
+  tmux.resize(80, 15);
+  // 13 rows now; a page is 13 lines.
+  ASSERT_TRUE(tmux.waitFor([](const std::vector<std::string>& s) {
+    return s.size() == 15 && Cell(s, 14, 0) == "\u2514" && Row(s, 13) == Numbered(12);
+  })) << tmux.dump();
+  tmux.keys({"NPage"});
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(13))) << tmux.dump();
+  tmux.keys({"End"});
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(1000 - 13))) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 13, Numbered(999))) << tmux.dump();
+  // Larger again: the frame fills the terminal once more, with 28 rows. The
+  // top line stays where it was, so the rows below the last line are empty
+  // until End finds the new last page.
+  tmux.resize(100, 30);
+  EXPECT_TRUE(tmux.waitFor([](const std::vector<std::string>& s) {
+    return s.size() == 30 && Cell(s, 29, 99) == "\u2518" && Row(s, 1, 97) == Numbered(987) &&
+           Row(s, 13, 97) == Numbered(999) && Row(s, 14, 97).empty();
+  })) << tmux.dump();
+  tmux.keys({"End"});
+  EXPECT_TRUE(tmux.waitFor([](const std::vector<std::string>& s) {
+    return s.size() == 30 && Row(s, 1, 97) == Numbered(1000 - 28) && Row(s, 28, 97) == Numbered(999);
+  })) << tmux.dump();
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+TEST_F(ViewerInTmux, WideAndCombiningCharactersKeepWholeCells) {
+  std::string wide;
+  for (int i = 0; i < 45; ++i) wide += "\u6F22";
+  std::string data = write("utf8.txt",
+                           "\u6F22\u5B57 wide|\n"
+                           "e\u0301te\u0301 combining|\n"
+                           "\u00E4\u00F6\u00FC \u03B1\u03B2\u03B3 \u0416|\n" +
+                               wide + "\n");
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+  ASSERT_TRUE(tmux.waitForText("wide|")) << tmux.dump();
+  auto s = tmux.screen();
+  EXPECT_EQ(Row(s, 1, 78), "\u6F22\u5B57 wide|");
+  EXPECT_EQ(Cell(s, 1, 6), "w") << "two cells for each wide character\n" << tmux.dump();
+  EXPECT_EQ(Row(s, 2, 78), "e\u0301te\u0301 combining|");
+  EXPECT_EQ(Cell(s, 2, 5), "c") << tmux.dump();
+  EXPECT_EQ(Row(s, 3, 78), "\u00E4\u00F6\u00FC \u03B1\u03B2\u03B3 \u0416|");
+  // 39 wide characters fill the 78 columns; the 40th is not split.
+  std::string fits;
+  for (int i = 0; i < 39; ++i) fits += "\u6F22";
+  EXPECT_EQ(Row(s, 4, 78), fits) << tmux.dump();
+  EXPECT_EQ(Cell(s, 4, 79), kVertical) << tmux.dump();
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+TEST_F(ViewerInTmux, SettingsPlaceTheFrameWithItsTitleBar) {
+  settings("[Window]\nTitlebar=1\n[ScreenPosition]\nx=5\ny=2\nWidth=40\nHeight=10\n");
+  std::string data = write("data.txt", NumberedLines(100));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data) + " " + ShellQuote("Build log"))));
+  ASSERT_TRUE(tmux.waitForText("Build log")) << tmux.dump();
+  ASSERT_TRUE(tmux.waitFor([](const std::vector<std::string>& s) {
+    return Cells(s.size() > 3 ? s[3] : "", 6, 21) == Numbered(0);
+  })) << tmux.dump();
+  auto s = tmux.screen();
+  // Title bar on line 2 from column 5; 8 rows of text in a 40 x 10 frame.
+  EXPECT_EQ(Cells(s[2], 6, 14), "Build log") << tmux.dump();
+  EXPECT_EQ(Cells(s[10], 6, 21), Numbered(7)) << tmux.dump();
+  EXPECT_EQ(Cell(s, 11, 5), "\u2514") << tmux.dump();
+  EXPECT_EQ(Cell(s, 11, 44), "\u2518") << tmux.dump();
+  EXPECT_EQ(Cell(s, 3, 43), kThumb) << tmux.dump();
+  EXPECT_EQ(Cells(s[1], 0, 79), std::string(80, ' ')) << tmux.dump();
+  tmux.keys({"NPage"});
+  EXPECT_TRUE(tmux.waitFor([](const std::vector<std::string>& s) {
+    return Cells(s.size() > 3 ? s[3] : "", 6, 21) == Numbered(8);
+  })) << tmux.dump();
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+TEST_F(ViewerInTmux, ChosenWithoutADisplayWhenTheTerminalIsThere) {
+  std::string data = write("data.txt", NumberedLines(50));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data), "")));
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(0))) << tmux.dump();
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+}  // namespace
+}  // namespace orvela::test

@@ -1,0 +1,308 @@
+// The program itself on an X display: a copy of the executable in a folder of
+// its own with its own settings file, started on a generated file, driven with
+// xdotool and checked with xprop, xwininfo and screenshots. Runs bare and
+// under openbox (see with_display.sh).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/x11/x11_window_system.h"
+#include "tests/x11/display_test_support.h"
+
+namespace orvela::platform::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLines = 1000;
+constexpr int kCycle = 50;  // line i holds (i % kCycle) + 1 letters X
+
+// Polls the shell until it names a viewable window with this exact title.
+NativeHandle WaitForWindow(const std::string& title, int timeoutMs = 15000) {
+  for (int waited = 0; waited < timeoutMs; waited += 50) {
+    std::istringstream ids(Shell("xdotool search --name '^" + title + "$' 2>/dev/null"));
+    for (std::string id; ids >> id;) {
+      auto info = Info(std::stoull(id));
+      if (info && info->viewable) return std::stoull(id);
+    }
+    usleep(50 * 1000);
+  }
+  return 0;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+  for (int waited = 0; waited < timeoutMs; waited += 50) {
+    if (done()) return true;
+    usleep(50 * 1000);
+  }
+  return done();
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("orvela-x11-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    fs::copy_file(BinDir() + "/orvela", dir / "orvela");
+    fs::copy_file(BinDir() + "/gantry", dir / "gantry");
+    std::ofstream text(dir / "big.log");
+    for (int i = 0; i < kLines; ++i) text << std::string(i % kCycle + 1, 'X') << "\n";
+    managed = WindowManagerRunning();
+  }
+
+  void TearDown() override {
+    viewer.reset();
+    fs::remove_all(dir);
+  }
+
+  void settings(const std::string& ini) { std::ofstream(dir / "Orvela.INI") << ini; }
+
+  NativeHandle start(const std::string& title = "Build log") {
+    viewer = std::make_unique<Child>(std::vector<std::string>{(dir / "orvela").string(),
+                                                              (dir / "big.log").string(), title});
+    const NativeHandle frame = WaitForWindow(title);
+    EXPECT_NE(frame, 0u) << "the viewer's window did not appear";
+    return frame;
+  }
+
+  bool ended(int* status) {
+    return WaitUntil([&] { return viewer->exited(status); });
+  }
+
+  void press(NativeHandle frame, const std::string& keys) {
+    Shell("xdotool windowfocus --sync " + Hex(frame) + " 2>/dev/null; xdotool key --delay 30 " + keys);
+  }
+
+  fs::path dir;
+  bool managed = false;
+  std::unique_ptr<Child> viewer;
+};
+
+// What the settings' font measures, as the viewer measures it.
+struct Cell {
+  int width = 0, rowHeight = 0;
+};
+
+Cell CourierNew12() {
+  static Cell cell = [] {
+    std::string error;
+    auto ws = CreateX11WindowSystem(error);
+    FontSpec spec;
+    spec.face = u"Courier New";
+    spec.height = -12;
+    spec.weight = 500;
+    const FontHandle font = ws->createFont(spec);
+    const TextMetrics m = ws->textMetrics(font);
+    return Cell{ws->textExtent(font, u"X").cx, m.height + m.externalLeading};
+  }();
+  return cell;
+}
+
+// The number of letters each text row shows, from the rows and columns of the
+// screenshot that hold ink. The view starts at (origin, origin).
+std::map<int, int> LettersPerRow(const GrayImage& shot, int origin, int textRight) {
+  const Cell cell = CourierNew12();
+  std::map<int, int> letters;
+  const int rows = (shot.height - 2 * origin) / cell.rowHeight;
+  for (int r = 0; r < rows; ++r) {
+    const int top = origin + r * cell.rowHeight;
+    int right = -1;
+    for (int y : InkRows(shot, {origin, top, textRight, top + cell.rowHeight}))
+      for (int x = origin; x < textRight; ++x)
+        if (shot.at(x, y) < 128) right = std::max(right, x);
+    letters[r] = right < 0 ? 0 : (right - origin) / cell.width + 1;
+  }
+  return letters;
+}
+
+std::map<int, int> Expected(int rows, int top, int firstColumn) {
+  std::map<int, int> letters;
+  for (int r = 0; r < rows; ++r) {
+    const int line = top + r;
+    letters[r] = line < kLines ? std::max(0, line % kCycle + 1 - firstColumn) : 0;
+  }
+  return letters;
+}
+
+constexpr char kPlainSettings[] =
+    "[Window]\nTitlebar=0\n[ScreenPosition]\nx=100\ny=80\nWidth=500\nHeight=400\n"
+    "[Desktop]\nHideTaskBar=0\n";
+
+TEST_F(EndToEnd, FrameHasTheTitleDecorationsStackingAndGeometryOfTheSettings) {
+  settings("[Window]\nTitlebar=1\n[ScreenPosition]\nx=120\ny=90\nWidth=500\nHeight=400\n");
+  NativeHandle frame = start();
+  ASSERT_NE(frame, 0u);
+  ASSERT_TRUE(WaitUntil([&] { return !managed || FrameExtentsOf(frame)[2] > 0; }));
+  std::string props = Props(frame);
+  EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Build log\""), std::string::npos) << props;
+  EXPECT_NE(props.find("WM_CLASS(STRING) = \"orvela\", \"Orvela\""), std::string::npos);
+  EXPECT_NE(props.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x1, 0x0, 0x0"), std::string::npos)
+      << props;
+  EXPECT_NE(props.find("_NET_WM_STATE_ABOVE"), std::string::npos) << "HideTaskBar defaults to 1";
+  auto e = FrameExtentsOf(frame);
+  auto info = Info(frame);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->x - e[0], 120);
+  EXPECT_EQ(info->y - e[2], 90);
+  EXPECT_EQ(info->width + e[0] + e[1], 500);
+  EXPECT_EQ(info->height + e[2] + e[3], 400);
+  press(frame, "Escape");
+  int status = -1;
+  ASSERT_TRUE(ended(&status));
+  EXPECT_EQ(status, 0);
+
+  // No title bar, not on top, and the position from "PosX" / "PosY".
+  settings("[Window]\nTitlebar=0\nPosX=30\nPosY=40\n[ScreenPosition]\nWidth=300\nHeight=200\n"
+           "[Desktop]\nHideTaskBar=0\n");
+  frame = start();
+  ASSERT_NE(frame, 0u);
+  WaitUntil([&] { auto i = Info(frame); return i && i->x == 30 && i->y == 40; }, 3000);
+  props = Props(frame);
+  EXPECT_NE(props.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0"), std::string::npos)
+      << props;
+  EXPECT_EQ(props.find("_NET_WM_STATE_ABOVE"), std::string::npos) << props;
+  e = FrameExtentsOf(frame);
+  info = Info(frame);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->x - e[0], 30);
+  EXPECT_EQ(info->y - e[2], 40);
+  EXPECT_EQ(info->width + e[0] + e[1], 300);
+  EXPECT_EQ(info->height + e[2] + e[3], 200);
+}
+
+TEST_F(EndToEnd, KeysMoveTheViewAsTheScreenshotShows) {
+  settings(kPlainSettings);
+  const NativeHandle frame = start();
+  ASSERT_NE(frame, 0u);
+  auto info = Info(frame);
+  ASSERT_TRUE(info);
+  const Cell cell = CourierNew12();
+  const int rows = (info->height - 2) / cell.rowHeight;
+  const int textRight = info->width - 1 - 16;  // the border, then the scroll bar
+  auto shows = [&](int top, int firstColumn) {
+    std::map<int, int> seen;
+    const bool ok = WaitUntil([&] {
+      GrayImage shot = Screenshot(frame);
+      if (shot.width == 0) return false;
+      seen = LettersPerRow(shot, 1, textRight);
+      return seen == Expected(rows, top, firstColumn);
+    }, 5000);
+    if (!ok) {
+      std::string text;
+      for (auto [r, n] : seen) text += std::to_string(n) + " ";
+      ADD_FAILURE() << "expected top " << top << " column " << firstColumn << ", rows show " << text;
+    }
+    return ok;
+  };
+  EXPECT_TRUE(shows(0, 0));
+  press(frame, "Next");
+  EXPECT_TRUE(shows(rows, 0));
+  press(frame, "Down Down");
+  EXPECT_TRUE(shows(rows + 2, 0));
+  press(frame, "End");
+  EXPECT_TRUE(shows(kLines - rows, 0));
+  press(frame, "ctrl+Prior");
+  EXPECT_TRUE(shows(0, 0));
+  press(frame, "Right Right");
+  EXPECT_TRUE(shows(0, 2));
+  press(frame, "shift+Next");  // no accelerator: nothing moves
+  press(frame, "ctrl+Left");
+  EXPECT_TRUE(shows(0, 0));
+}
+
+TEST_F(EndToEnd, ScrollBarClickAndDragMoveTheView) {
+  settings(kPlainSettings);
+  const NativeHandle frame = start();
+  ASSERT_NE(frame, 0u);
+  auto info = Info(frame);
+  ASSERT_TRUE(info);
+  const Cell cell = CourierNew12();
+  const int rows = (info->height - 2) / cell.rowHeight;
+  const int textRight = info->width - 1 - 16;
+  const int barX = info->width - 1 - 8;
+  auto at = [&](int x, int y) {
+    return "xdotool mousemove --window " + Hex(frame) + " " + std::to_string(x) + " " + std::to_string(y);
+  };
+  auto shows = [&](int top) {
+    return WaitUntil([&] {
+      GrayImage shot = Screenshot(frame);
+      return shot.width > 0 && LettersPerRow(shot, 1, textRight) == Expected(rows, top, 0);
+    }, 5000);
+  };
+  ASSERT_TRUE(shows(0));
+  Shell(at(barX, info->height - 1 - 8) + " click 1");  // the down arrow
+  EXPECT_TRUE(shows(1));
+  Shell(at(barX, info->height / 2) + " click 1");  // the trough below the thumb
+  EXPECT_TRUE(shows(1 + rows));
+  // The thumb dragged to the bottom: the last page, once it is let go.
+  GrayImage before = Screenshot(frame);
+  const int thumbY = 1 + 16 + 8 + (info->height - 2 - 48) * (1 + rows) / (kLines - rows);
+  Shell(at(barX, thumbY) + " mousedown 1 mousemove --sync --window " + Hex(frame) + " " +
+        std::to_string(barX) + " " + std::to_string(info->height + 100));
+  usleep(200 * 1000);
+  EXPECT_EQ(LettersPerRow(Screenshot(frame), 1, textRight), LettersPerRow(before, 1, textRight))
+      << "the page does not follow the thumb while it is dragged";
+  Shell("xdotool mouseup 1");
+  EXPECT_TRUE(shows(kLines - rows));
+}
+
+TEST_F(EndToEnd, CapacityZeroShowsTheOverflowMessageBox) {
+  settings(std::string(kPlainSettings) + "[Alloc]\nMaxNumLines=0\n");
+  viewer = std::make_unique<Child>(std::vector<std::string>{(dir / "orvela").string(),
+                                                            (dir / "big.log").string(), "Build log"});
+  const NativeHandle box = WaitForWindow("Folium");
+  ASSERT_NE(box, 0u) << "no message box";
+  const std::string props = Props(box);
+  EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << props;
+  // Its text is on the screen: some rows of the box hold ink.
+  GrayImage shot = Screenshot(box);
+  EXPECT_FALSE(InkRows(shot, {8, 8, shot.width - 8, shot.height / 2}).empty());
+  Shell("xdotool windowfocus --sync " + Hex(box) + " 2>/dev/null; xdotool key Return");
+  EXPECT_TRUE(WaitUntil([&] { return Info(box) == std::nullopt; }));
+  const NativeHandle frame = WaitForWindow("Build log");
+  ASSERT_NE(frame, 0u) << "the viewer goes on after the box";
+  press(frame, "Escape");
+  int status = -1;
+  ASSERT_TRUE(ended(&status));
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(EndToEnd, EscapeTellsTheHostOnceAndEndsTheViewer) {
+  settings(kPlainSettings);
+  Child host({(dir / "gantry").string(), (dir / "big.log").string(), "Build log"});
+  const NativeHandle frame = WaitForWindow("Build log");
+  ASSERT_NE(frame, 0u);
+  press(frame, "Escape");
+  int status = -1;
+  ASSERT_TRUE(WaitUntil([&] { return host.exited(&status); }));
+  const std::string out = host.output();
+  EXPECT_NE(out.find("message 0x0400 wparam 27 lparam 0xC0010001\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("message"), out.rfind("message")) << "exactly one message:\n" << out;
+  EXPECT_NE(out.find("viewer exited 0\n"), std::string::npos) << out;
+  EXPECT_LT(out.find("message"), out.find("viewer exited")) << out;
+}
+
+TEST_F(EndToEnd, HostGoneOrSilentStillLetsTheViewerEnd) {
+  settings(kPlainSettings);
+  for (const std::string option : {"--exit-on-message", "--no-reply"}) {
+    Child host({(dir / "gantry").string(), option});
+    ASSERT_TRUE(WaitUntil([&] { return host.output().find("ready") != std::string::npos; }));
+    const NativeHandle frame = start();
+    ASSERT_NE(frame, 0u);
+    press(frame, "Escape");
+    int status = -1;
+    // The wait for the host is bounded at 5 s; the viewer is gone well within 15.
+    ASSERT_TRUE(ended(&status)) << option;
+    EXPECT_EQ(status, 0) << option;
+    EXPECT_NE(host.output().find("message 0x0400 wparam 27 lparam 0xC0010001"), std::string::npos)
+        << option;
+  }
+}
+
+}  // namespace
+}  // namespace orvela::platform::test
