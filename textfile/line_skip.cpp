@@ -27,7 +27,12 @@ CTSMStdioFile::SkippedLines CTSMStdioFile::SkipLines(UINT nMax, ULONGLONG* pPosi
                                                      UINT nCapacity, ULONGLONG nByteBudget) {
   SkippedLines result{0, FALSE, 0};
   const ULONGLONG begin = m_readPos;
+  const ULONGLONG budgetEnd = nByteBudget > ~0ULL - begin ? ~0ULL : begin + nByteBudget;
   while (result.nLines < nCapacity) {
+    // Most lines are settled in the window; the one that is not (it crosses
+    // the window's end, or needs the piece rules) is taken on its own.
+    result.nLines += SkipLinesInWindow(nMax, pPositions + result.nLines, nCapacity - result.nLines, budgetEnd);
+    if (result.nLines == nCapacity || (result.nLines > 0 && m_readPos >= budgetEnd)) break;
     const ULONGLONG p = m_readPos;
     if (!SkipLine(nMax)) {
       result.bEndOfFile = TRUE;
@@ -40,18 +45,191 @@ CTSMStdioFile::SkippedLines CTSMStdioFile::SkipLines(UINT nMax, ULONGLONG* pPosi
   return result;
 }
 
-bool CTSMStdioFile::SkipLineBySearch(UINT nMax, BOOL& bDelivered) {
+bool CTSMStdioFile::SearchCanDecide(UINT nMax, TextEncoding encoding) const {
   const long long chunk = m_chunk.GetSize();
   if (nMax < 2 || chunk < kInitialChunkSize) return false;
-  const TextEncoding encoding = Encoding();
   if (encoding == TextEncoding::utf16le) {
     // While m_chunk is smaller than a whole line's request, the pieces grow
     // it; how far depends on where they fall.
-    if (chunk < 2 * static_cast<long long>(nMax)) return false;
-  } else if (encoding == TextEncoding::singleByte) {
-    const auto& codePage = orvela::platform::SystemCodePage();
-    if (!codePage.NulAndLfAreAscii() || !codePage.CrIsAscii()) return false;
+    return chunk >= 2 * static_cast<long long>(nMax);
   }
+  if (encoding == TextEncoding::singleByte) {
+    const auto& codePage = orvela::platform::SystemCodePage();
+    return codePage.NulAndLfAreAscii() && codePage.CrIsAscii();
+  }
+  return true;
+}
+
+namespace {
+
+// The lines of one read window that a search settles, for SkipLinesInWindow.
+struct WindowLines {
+  const BYTE* bytes;     // the window
+  std::size_t end;       // its valid bytes (whole units)
+  ULONGLONG base;        // the file position of bytes[0]
+  std::size_t limit;     // characters of a line, CRs not counted
+  std::size_t firstPiece;  // UTF-8: bytes of a line's first piece
+  ULONGLONG* positions;
+  UINT room;
+  ULONGLONG budgetEnd;
+};
+
+// The block marks by vectors of 16 bytes (SSE2, or one byte at a time
+// without it) and of 32 bytes (AVX2).
+struct MarkBy16 {
+  template <std::size_t kCs>
+  static orvela::textfile::BlockMarks Mark(const BYTE* p) {
+    return kCs == 2 ? orvela::textfile::MarkBlockUnits(p) : orvela::textfile::MarkBlockBytes(p);
+  }
+};
+
+#if defined(ORVELA_HAVE_AVX2_PATH)
+struct MarkBy32 {
+  template <std::size_t kCs>
+  [[gnu::target("avx2")]] static orvela::textfile::BlockMarks Mark(const BYTE* p) {
+    return kCs == 2 ? orvela::textfile::MarkBlockUnitsAvx2(p) : orvela::textfile::MarkBlockBytesAvx2(p);
+  }
+};
+#endif
+
+template <std::size_t kCs, bool kUtf8, class Marker>
+inline orvela::textfile::BlockMarks MarkBlock(const BYTE* w, std::size_t block,
+                                                                    std::size_t end) {
+  orvela::textfile::BlockMarks m = Marker::template Mark<kCs>(w + block);
+  if (!kUtf8) m.high = 0;
+  if (end - block < 64) {
+    const std::uint64_t valid = (std::uint64_t{1} << (end - block)) - 1;
+    m.controls &= valid;
+    m.high &= valid;
+  }
+  return m;
+}
+
+// Settles lines from `line` (a window offset) on; returns how many, and
+// leaves `line` at the start of the first line not taken.
+template <std::size_t kCs, bool kUtf8, class Marker>
+inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
+  const BYTE* const w = in.bytes;
+  const std::size_t end = in.end;
+  const std::size_t limitBytes = in.limit * kCs;
+  UINT n = 0;
+  std::size_t line = lineInOut;
+  std::size_t crs = 0;       // CRs since the line's start
+  bool beyondAscii = false;  // UTF-8: a byte of 80 or above since the line's start
+  std::size_t block = line & ~std::size_t{63};
+  orvela::textfile::BlockMarks marks = MarkBlock<kCs, kUtf8, Marker>(w, block, end);
+  const std::uint64_t before = (std::uint64_t{1} << (line - block)) - 1;
+  marks.controls &= ~before;
+  marks.high &= ~before;
+  for (;;) {
+    const std::uint64_t events = marks.controls | (beyondAscii ? 0 : marks.high);
+    if (events == 0) {
+      block += 64;
+      if (block < end) {
+        marks = MarkBlock<kCs, kUtf8, Marker>(w, block, end);
+        continue;
+      }
+      // The window ends inside the line. Without CRs, and in ASCII, the
+      // line still ends where its characters reach the capacity.
+      while (crs == 0 && !beyondAscii && end - line >= limitBytes) {
+        in.positions[n++] = in.base + line;
+        line += limitBytes;
+        if (n == in.room || in.base + line >= in.budgetEnd) break;
+      }
+      break;
+    }
+    const std::size_t at = block + static_cast<std::size_t>(__builtin_ctzll(events));
+    if (kUtf8 && beyondAscii) {
+      if (at - line >= in.firstPiece) break;  // the LF is not in the first piece
+    } else if ((at - line) / kCs - crs >= in.limit) {
+      // The capacity is reached before this mark; where, only CRs can shift.
+      if (crs != 0) break;
+      in.positions[n++] = in.base + line;
+      line += limitBytes;
+      if (n == in.room || in.base + line >= in.budgetEnd) break;
+      continue;
+    }
+    const unsigned c = kCs == 2 ? static_cast<unsigned>(w[at] | (w[at + 1] << 8)) : w[at];
+    if (c == 0x00) break;
+    const std::uint64_t through = (std::uint64_t{2} << (at - block)) - 1;
+    marks.controls &= ~through;
+    marks.high &= ~through;
+    if (c == 0x0A) {
+      in.positions[n++] = in.base + line;
+      line = at + kCs;
+      crs = 0;
+      beyondAscii = false;
+      if (n == in.room || in.base + line >= in.budgetEnd) break;
+    } else if (c == 0x0D) {
+      ++crs;
+    } else {
+      // UTF-8: a sequence begins; only the first piece can settle the line now.
+      beyondAscii = true;
+    }
+  }
+  lineInOut = line;
+  return n;
+}
+
+// Flattened: the marks of each block are computed inside the loop.
+template <std::size_t kCs, bool kUtf8>
+[[gnu::flatten]] UINT SettleLinesBy16(const WindowLines& in, std::size_t& line) {
+  return SettleLinesBy<kCs, kUtf8, MarkBy16>(in, line);
+}
+
+#if defined(ORVELA_HAVE_AVX2_PATH)
+template <std::size_t kCs, bool kUtf8>
+[[gnu::target("avx2"), gnu::flatten]] UINT SettleLinesBy32(const WindowLines& in, std::size_t& line) {
+  return SettleLinesBy<kCs, kUtf8, MarkBy32>(in, line);
+}
+#endif
+
+template <std::size_t kCs, bool kUtf8>
+UINT SettleLines(const WindowLines& in, std::size_t& line) {
+#if defined(ORVELA_HAVE_AVX2_PATH)
+  if (orvela::textfile::HaveAvx2()) return SettleLinesBy32<kCs, kUtf8>(in, line);
+#endif
+  return SettleLinesBy16<kCs, kUtf8>(in, line);
+}
+
+}  // namespace
+
+UINT CTSMStdioFile::SkipLinesInWindow(UINT nMax, ULONGLONG* pPositions, UINT nRoom, ULONGLONG budgetEnd) {
+  const TextEncoding encoding = Encoding();
+  if (nRoom == 0 || !SearchCanDecide(nMax, encoding)) return 0;
+  const std::size_t size = static_cast<std::size_t>(m_window.GetSize());
+  if (size % 64 != 0 || m_nWindowBytes == 0 || m_readPos < m_windowPos ||
+      m_readPos >= m_windowPos + m_nWindowBytes)
+    return 0;
+  const bool utf16 = encoding == TextEncoding::utf16le;
+  // UTF-16 units are marked on their first byte, counted from the window's
+  // start: the window must start on a unit of the line.
+  if (utf16 && ((m_readPos - m_windowPos) & 1) && !FillWindowAt(m_readPos)) return 0;
+  WindowLines in;
+  in.bytes = m_window.GetData();
+  // Whole units only: a last odd byte is the end of the file's business.
+  in.end = utf16 ? m_nWindowBytes & ~DWORD{1} : m_nWindowBytes;
+  in.base = m_windowPos;
+  in.limit = nMax - 1;
+  in.firstPiece = static_cast<std::size_t>(std::min<long long>(nMax, m_chunk.GetSize())) - 1;
+  in.positions = pPositions;
+  in.room = nRoom;
+  in.budgetEnd = budgetEnd;
+  std::size_t line = static_cast<std::size_t>(m_readPos - m_windowPos);
+  UINT n = 0;
+  if (utf16)
+    n = SettleLines<2, false>(in, line);
+  else if (encoding == TextEncoding::utf8)
+    n = SettleLines<1, true>(in, line);
+  else
+    n = SettleLines<1, false>(in, line);
+  m_readPos = m_windowPos + line;
+  return n;
+}
+
+bool CTSMStdioFile::SkipLineBySearch(UINT nMax, BOOL& bDelivered) {
+  const TextEncoding encoding = Encoding();
+  if (!SearchCanDecide(nMax, encoding)) return false;
   const bool utf8 = encoding == TextEncoding::utf8;
   const std::size_t cs = orvela::textfile::CharSize(encoding);
   const std::size_t limit = nMax - 1;  // characters, CRs not counted

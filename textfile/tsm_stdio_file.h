@@ -88,6 +88,14 @@ class CTSMStdioFile : public CFile {
   // The buffer form of ReadString: the line's text into lpsz, or with lpsz
   // null only its measure. FALSE where ReadString gives null.
   BOOL GatherLine(UINT nMax, LPTSTR lpsz);
+  // Whether lines of fewer than nMax characters can be settled by a search
+  // at all: m_chunk will not grow, and the code page's LF, CR and NUL are
+  // bytes of their own.
+  bool SearchCanDecide(UINT nMax, orvela::textfile::TextEncoding encoding) const;
+  // SkipLines for the lines that lie wholly in the read window and that a
+  // search settles, block by block of 64 bytes; returns at the first line
+  // that needs SkipLine, leaving the read position at its start.
+  UINT SkipLinesInWindow(UINT nMax, ULONGLONG* pPositions, UINT nRoom, ULONGLONG budgetEnd);
   // SkipLine without the piece rules, for the lines a search can settle:
   // false, with nothing changed, when the line needs the piece rules.
   bool SkipLineBySearch(UINT nMax, BOOL& bDelivered);
