@@ -1,5 +1,9 @@
 #include "textfile/piece_rules.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/utf8.h"
 #include "textfile/line_scan.h"
 
@@ -157,8 +161,42 @@ void ConvertPieceText(const unsigned char* bytes, std::size_t textBytes, TextEnc
 
 std::size_t PieceTextLength(const unsigned char* bytes, std::size_t textBytes,
                             TextEncoding encoding, const CodePage& codePage) {
+  if (encoding != TextEncoding::utf8) {
+    std::size_t n = 0;
+    ForEachUnit(bytes, textBytes, encoding, codePage, [&](char16_t) { ++n; });
+    return n;
+  }
+  // UTF-8, counted as ForEachUnit emits, with ASCII taken 16 bytes at a time:
+  // one unit a byte except CR.
   std::size_t n = 0;
-  ForEachUnit(bytes, textBytes, encoding, codePage, [&](char16_t) { ++n; });
+  std::size_t i = 0;
+  while (i < textBytes) {
+#if defined(__SSE2__)
+    while (i + 16 <= textBytes) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      if (_mm_movemask_epi8(v) != 0) break;
+      const unsigned crs =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D))));
+      n += 16 - static_cast<std::size_t>(__builtin_popcount(crs));
+      i += 16;
+    }
+    if (i >= textBytes) break;
+#endif
+    if (bytes[i] < 0x80) {
+      n += bytes[i] != kCr;
+      ++i;
+      continue;
+    }
+    const platform::Utf8Step step = DecodeUtf8(bytes + i, textBytes - i);
+    if (step.kind != Utf8Kind::valid) {
+      ++n;  // one U+FFFD
+      ++i;
+      continue;
+    }
+    // A sequence of two bytes or more is never CR (overlong forms are invalid).
+    n += platform::Utf16Units(step.codePoint);
+    i += step.length;
+  }
   return n;
 }
 
