@@ -2,6 +2,8 @@
 // builds, entry for entry, for every file: generated files aimed at the edges
 // of the piece rules, in 8-bit text under a single-byte code page, under one
 // whose control characters are not ASCII, and under UTF-8, and in UTF-16.
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "tests/index/index_differential.h"
@@ -251,4 +253,36 @@ TEST(IndexDifferentialChunk, SkippingLeavesThePieceText) {
   while (f.SkipLine(2047)) {
   }
   EXPECT_EQ(f.m_strPiece, CString(u"first"));
+}
+
+// The ticks go on at the end of the file and index what is appended; both
+// ways must see the same lines, whatever the read window held before.
+TEST(IndexDifferentialChunk, AFileThatGrows) {
+  CodePageScope scope("UTF-8");
+  TempDir dir;
+  struct Growth {
+    std::string name, first, appended;
+  };
+  const Growth cases[] = {
+      {"a last line completed", "one\ntwo\nthr", "ee\nfour\n"},
+      {"CR then LF", Rep("x", 70000) + "\nend\r", "\nnext\n"},
+      {"after a long line", Rep('a', 3000), Rep('b', 3000) + "\n"},
+      {"UTF-8 sequence completed", "ab\xE4\xB8", "\xAD\ncd\n"},
+      {"UTF-16 odd byte completed", Utf16Bytes(u"ab\ncd"), std::string("\x00", 1) + "e\0\n\0"},
+  };
+  for (const Growth& g : cases) {
+    const std::string path = dir.Write("grow.txt", g.first);
+    CTSMStdioFile r, s;
+    ASSERT_TRUE(r.Open(Wide(path), orvela::indexcheck::kViewerFlags));
+    ASSERT_TRUE(s.Open(Wide(path), orvela::indexcheck::kViewerFlags));
+    EXPECT_EQ(orvela::indexcheck::CompareCalls(r, s, 2047, g.name + ", before"), "");
+    // As a tick does: back to where the read that found the end began.
+    const ULONGLONG resume = s.GetReadPosition();
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::app);
+      out << g.appended;
+    }
+    for (CTSMStdioFile* f : {&r, &s}) f->Seek(static_cast<LONGLONG>(resume), CFile::begin);
+    EXPECT_EQ(orvela::indexcheck::CompareCalls(r, s, 2047, g.name + ", after"), "");
+  }
 }
