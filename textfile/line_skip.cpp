@@ -109,9 +109,16 @@ inline orvela::textfile::BlockMarks MarkBlock(const BYTE* w, std::size_t block,
 // leaves `line` at the start of the first line not taken.
 template <std::size_t kCs, bool kUtf8, class Marker>
 inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
+  // Copies: the stores of positions could otherwise alias them.
   const BYTE* const w = in.bytes;
   const std::size_t end = in.end;
-  const std::size_t limitBytes = in.limit * kCs;
+  const ULONGLONG base = in.base;
+  const std::size_t limit = in.limit;
+  const std::size_t limitBytes = limit * kCs;
+  const std::size_t firstPiece = in.firstPiece;
+  ULONGLONG* const positions = in.positions;
+  const UINT room = in.room;
+  const ULONGLONG budgetEnd = in.budgetEnd;
   UINT n = 0;
   std::size_t line = lineInOut;
   std::size_t crs = 0;       // CRs since the line's start
@@ -132,21 +139,21 @@ inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
       // The window ends inside the line. Without CRs, and in ASCII, the
       // line still ends where its characters reach the capacity.
       while (crs == 0 && !beyondAscii && end - line >= limitBytes) {
-        in.positions[n++] = in.base + line;
+        positions[n++] = base + line;
         line += limitBytes;
-        if (n == in.room || in.base + line >= in.budgetEnd) break;
+        if (n == room || base + line >= budgetEnd) break;
       }
       break;
     }
     const std::size_t at = block + static_cast<std::size_t>(__builtin_ctzll(events));
     if (kUtf8 && beyondAscii) {
-      if (at - line >= in.firstPiece) break;  // the LF is not in the first piece
-    } else if ((at - line) / kCs - crs >= in.limit) {
+      if (at - line >= firstPiece) break;  // the LF is not in the first piece
+    } else if ((at - line) / kCs - crs >= limit) {
       // The capacity is reached before this mark; where, only CRs can shift.
       if (crs != 0) break;
-      in.positions[n++] = in.base + line;
+      positions[n++] = base + line;
       line += limitBytes;
-      if (n == in.room || in.base + line >= in.budgetEnd) break;
+      if (n == room || base + line >= budgetEnd) break;
       continue;
     }
     const unsigned c = kCs == 2 ? static_cast<unsigned>(w[at] | (w[at + 1] << 8)) : w[at];
@@ -155,11 +162,11 @@ inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
     marks.controls &= ~through;
     marks.high &= ~through;
     if (c == 0x0A) {
-      in.positions[n++] = in.base + line;
+      positions[n++] = base + line;
       line = at + kCs;
       crs = 0;
       beyondAscii = false;
-      if (n == in.room || in.base + line >= in.budgetEnd) break;
+      if (n == room || base + line >= budgetEnd) break;
     } else if (c == 0x0D) {
       ++crs;
     } else {
