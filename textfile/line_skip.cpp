@@ -106,30 +106,31 @@ inline orvela::textfile::BlockMarks MarkBlock(const BYTE* w, std::size_t block,
 }
 
 // Settles lines from `line` (a window offset) on; returns how many, and
-// leaves `line` at the start of the first line not taken.
+// leaves `line` at the start of the first line not taken. Few variables are
+// live in the loop, so that all of them stay in registers.
 template <std::size_t kCs, bool kUtf8, class Marker>
 inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
-  // Copies: the stores of positions could otherwise alias them.
   const BYTE* const w = in.bytes;
   const std::size_t end = in.end;
   const ULONGLONG base = in.base;
-  const std::size_t limit = in.limit;
-  const std::size_t limitBytes = limit * kCs;
+  const std::size_t limitBytes = in.limit * kCs;  // a line without CRs ends here at the latest
   const std::size_t firstPiece = in.firstPiece;
-  ULONGLONG* const positions = in.positions;
-  const UINT room = in.room;
-  const ULONGLONG budgetEnd = in.budgetEnd;
-  UINT n = 0;
+  ULONGLONG* out = in.positions;
+  ULONGLONG* const outEnd = in.positions + in.room;
+  // The budget as a window offset: a line that ends at or beyond it is the last.
+  const std::size_t budgetLine = in.budgetEnd <= base         ? 0
+                                 : in.budgetEnd - base < end ? static_cast<std::size_t>(in.budgetEnd - base)
+                                                             : end + 1;
   std::size_t line = lineInOut;
-  std::size_t crs = 0;       // CRs since the line's start
-  bool beyondAscii = false;  // UTF-8: a byte of 80 or above since the line's start
+  std::size_t crBytes = 0;     // bytes of the CRs since the line's start
+  std::uint64_t highMask = ~std::uint64_t{0};  // 0 once UTF-8 beyond ASCII was met in the line
   std::size_t block = line & ~std::size_t{63};
   orvela::textfile::BlockMarks marks = MarkBlock<kCs, kUtf8, Marker>(w, block, end);
   const std::uint64_t before = (std::uint64_t{1} << (line - block)) - 1;
   marks.controls &= ~before;
   marks.high &= ~before;
   for (;;) {
-    const std::uint64_t events = marks.controls | (beyondAscii ? 0 : marks.high);
+    const std::uint64_t events = marks.controls | (marks.high & highMask);
     if (events == 0) {
       block += 64;
       if (block < end) {
@@ -138,22 +139,22 @@ inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
       }
       // The window ends inside the line. Without CRs, and in ASCII, the
       // line still ends where its characters reach the capacity.
-      while (crs == 0 && !beyondAscii && end - line >= limitBytes) {
-        positions[n++] = base + line;
+      while (crBytes == 0 && highMask != 0 && end - line >= limitBytes) {
+        *out++ = base + line;
         line += limitBytes;
-        if (n == room || base + line >= budgetEnd) break;
+        if (out == outEnd || line >= budgetLine) break;
       }
       break;
     }
     const std::size_t at = block + static_cast<std::size_t>(__builtin_ctzll(events));
-    if (kUtf8 && beyondAscii) {
+    if (kUtf8 && highMask == 0) {
       if (at - line >= firstPiece) break;  // the LF is not in the first piece
-    } else if ((at - line) / kCs - crs >= limit) {
+    } else if (at - line - crBytes >= limitBytes) {
       // The capacity is reached before this mark; where, only CRs can shift.
-      if (crs != 0) break;
-      positions[n++] = base + line;
+      if (crBytes != 0) break;
+      *out++ = base + line;
       line += limitBytes;
-      if (n == room || base + line >= budgetEnd) break;
+      if (out == outEnd || line >= budgetLine) break;
       continue;
     }
     const unsigned c = kCs == 2 ? static_cast<unsigned>(w[at] | (w[at + 1] << 8)) : w[at];
@@ -162,20 +163,20 @@ inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
     marks.controls &= ~through;
     marks.high &= ~through;
     if (c == 0x0A) {
-      positions[n++] = base + line;
+      *out++ = base + line;
       line = at + kCs;
-      crs = 0;
-      beyondAscii = false;
-      if (n == room || base + line >= budgetEnd) break;
+      crBytes = 0;
+      highMask = ~std::uint64_t{0};
+      if (out == outEnd || line >= budgetLine) break;
     } else if (c == 0x0D) {
-      ++crs;
+      crBytes += kCs;
     } else {
       // UTF-8: a sequence begins; only the first piece can settle the line now.
-      beyondAscii = true;
+      highMask = 0;
     }
   }
   lineInOut = line;
-  return n;
+  return static_cast<UINT>(out - in.positions);
 }
 
 // Flattened: the marks of each block are computed inside the loop.
