@@ -105,7 +105,7 @@ void ThroughputRows(const InputFile& in, const char* label, const char* codePage
 void ViewerRows(const ScratchDir& dir, const InputFile& in) {
   SetCodePage("UTF-8");
   const std::uint64_t maxLines = in.lines + 1000;
-  const ViewerFigures f = RunViewerSession(dir.path(), in.path, maxLines);
+  const ViewerFigures f = RunViewerSession(dir.path(), in.path, maxLines, false);
   std::printf("\nviewer on the %s file (%llu lines), \"MaxNumLines\"=%llu, headless window system on the real clock:\n",
               InputName(InputKind::typical), static_cast<unsigned long long>(in.lines),
               static_cast<unsigned long long>(maxLines));
@@ -124,6 +124,17 @@ void ViewerRows(const ScratchDir& dir, const InputFile& in) {
               f.composePageUpSeconds * 1e3);
   std::printf("  %-14s handling %8.3f ms, ComposePage %8.3f ms\n", "thumb release", f.thumbSeconds * 1e3,
               f.composeThumbSeconds * 1e3);
+  std::printf("  UpdateScrollBar %.1f ns a call (a tick makes one after every line it indexes)\n",
+              f.updateScrollBarSeconds * 1e9);
+  const ViewerFigures t = RunViewerSession(dir.path(), in.path, maxLines, true);
+  if (t.ok && t.timerRunning && t.tickWorkSeconds > 0)
+    std::printf("  ticks, after a first pass cut to about 100 ms (%llu lines): %llu lines in %.0f ms of tick work"
+                " (%.0f ms in all), %.0f lines/s, about %.0f MB/s\n",
+                static_cast<unsigned long long>(t.firstPassLines), static_cast<unsigned long long>(t.tickLines),
+                t.tickWorkSeconds * 1e3, t.ticksSeconds * 1e3, static_cast<double>(t.tickLines) / t.tickWorkSeconds,
+                MBps(in.bytes, t.tickWorkSeconds) * static_cast<double>(t.tickLines) / static_cast<double>(in.lines));
+  else
+    std::printf("  ticks: not measured (%s)\n", t.ok ? "the first pass did not run out of time" : t.error);
   const double indexMiB = static_cast<double>(f.indexedLines) * 8 / (1 << 20);
   const double peakMiB = static_cast<double>(f.peakResidentKiB) / 1024;
   std::printf("  peak resident memory %.1f MiB (now %.1f MiB); 8 bytes x %llu lines = %.1f MiB; beyond that %.1f MiB\n",

@@ -1,5 +1,6 @@
 // The headless window system with the machine's own millisecond clock, so
-// that the viewer's first pass and ticks run for real time.
+// that the viewer's first pass and ticks run for real time; the clock can be
+// made to run faster for a while.
 #pragma once
 #include <chrono>
 #include <memory>
@@ -12,6 +13,13 @@ class RealClockDesktop : public platform::WindowSystem {
  public:
   RealClockDesktop() : m_desktop(std::make_unique<platform::HeadlessWindowSystem>()) {}
   platform::HeadlessWindowSystem& desktop() { return *m_desktop; }
+  // From now on the clock advances `speed` milliseconds a real millisecond.
+  void setSpeed(double speed) {
+    const std::uint32_t now = tickCount();
+    m_origin = Now();
+    m_originTicks = now;
+    m_speed = speed;
+  }
 
   const char* name() const override { return m_desktop->name(); }
   void setClient(platform::WindowSystemClient* client) override { m_desktop->setClient(client); }
@@ -46,9 +54,8 @@ class RealClockDesktop : public platform::WindowSystem {
   bool messageBoxOpen(std::uint64_t box) override { return m_desktop->messageBoxOpen(box); }
   bool waitEvents(int timeoutMs) override { return m_desktop->waitEvents(timeoutMs); }
   std::uint32_t tickCount() override {
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
+    const double ms = std::chrono::duration<double, std::milli>(Now() - m_origin).count() * m_speed;
+    return m_originTicks + static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
   }
   platform::NativeHandle findForeignWindow(std::u16string_view title) override {
     return m_desktop->findForeignWindow(title);
@@ -59,7 +66,11 @@ class RealClockDesktop : public platform::WindowSystem {
   }
 
  private:
+  static std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::now(); }
   std::unique_ptr<platform::HeadlessWindowSystem> m_desktop;
+  std::chrono::steady_clock::time_point m_origin = Now();
+  std::uint32_t m_originTicks = 0;
+  double m_speed = 1;
 };
 
 }  // namespace orvela::bench

@@ -74,13 +74,16 @@ double TimeCompose(COrvelaView* view) {
   return Median(times);
 }
 
-void RunInChild(const std::string& folder, const std::string& path, std::uint64_t maxLines, ViewerFigures& f) {
+void RunInChild(const std::string& folder, const std::string& path, std::uint64_t maxLines, bool shortFirstPass,
+                ViewerFigures& f) {
   platform::OverrideExecutableFilePath(folder + "/orvela");
   std::ofstream(folder + "/Orvela.INI") << "[Alloc]\nMaxNumLines=" << maxLines << "\n";
   const std::uint64_t length = std::filesystem::file_size(path);
 
   auto system = std::make_unique<RealClockDesktop>();
+  RealClockDesktop& clock = *system;
   platform::HeadlessWindowSystem& desktop = system->desktop();
+  if (shortFirstPass) clock.setSpeed(20);
   auto app = std::make_unique<COrvelaApp>();
   const auto start = Clock::now();
   if (!AfxWinInit(std::move(system), CString::FromUtf8("\"" + path + "\"")))
@@ -92,18 +95,26 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   if (!view) throw std::runtime_error("no view");
   f.firstPassLines = view->m_nLineCount;
   f.timerRunning = view->m_nTimerId != 0;
+  clock.setSpeed(1);
   if (f.timerRunning) {
     // Ticks come every 200 ms; wait for them to reach the end of the file.
     const auto ticks = Clock::now();
     while (view->m_nTimerId != 0 && view->m_nextIndexPos < length && Since(ticks) < 3600) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto work = Clock::now();
       Pump(desktop);
+      f.tickWorkSeconds += Since(work);
     }
     f.ticksSeconds = Since(ticks);
+    f.tickLines = view->m_nLineCount - f.firstPassLines;
   }
   f.indexedLines = view->m_nLineCount;
   f.peakResidentKiB = StatusKiB("VmHWM:");
   f.residentKiB = StatusKiB("VmRSS:");
+  if (shortFirstPass) {
+    f.ok = true;
+    return;
+  }
 
   std::vector<double> end, pageUp, thumb, composeEnd, composePageUp, composeThumb;
   for (int i = 0; i < kRepeats; ++i) {
@@ -121,12 +132,17 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   f.composeEndSeconds = Median(composeEnd);
   f.composePageUpSeconds = Median(composePageUp);
   f.composeThumbSeconds = Median(composeThumb);
+  constexpr int kCalls = 1000000;
+  const auto calls = Clock::now();
+  for (int i = 0; i < kCalls; ++i) view->UpdateScrollBar();
+  f.updateScrollBarSeconds = Since(calls) / kCalls;
   f.ok = true;
 }
 
 }  // namespace
 
-ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines) {
+ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
+                               bool shortFirstPass) {
   int channel[2];
   if (pipe(channel) != 0) throw std::runtime_error("pipe failed");
   std::fflush(nullptr);
@@ -136,7 +152,7 @@ ViewerFigures RunViewerSession(const std::string& folder, const std::string& pat
     close(channel[0]);
     ViewerFigures f;
     try {
-      RunInChild(folder, path, maxLines, f);
+      RunInChild(folder, path, maxLines, shortFirstPass, f);
     } catch (const std::exception& e) {
       std::snprintf(f.error, sizeof f.error, "%s", e.what());
     }
