@@ -30,6 +30,9 @@ class CodePage {
   // True when NUL and LF are the bytes 00 and 0A and no other byte: text can
   // then be searched for them byte by byte. Always true for UTF-8.
   bool NulAndLfAreAscii() const { return m_nulAndLfAreAscii; }
+  // True when CR is the byte 0D and no other byte, so CRs too can be found
+  // byte by byte. Always true for UTF-8.
+  bool CrIsAscii() const { return m_crIsAscii; }
 
   // Text to bytes. Single-byte sets give one byte per UTF-16 unit, "?" for a
   // character the set lacks; UTF-8 encodes, a lone surrogate as U+FFFD.
@@ -44,6 +47,7 @@ class CodePage {
   std::unordered_map<char16_t, unsigned char> m_fromUnicode;
   unsigned char m_unknownByte = '?';
   bool m_nulAndLfAreAscii = true;
+  bool m_crIsAscii = true;
 };
 
 // The code page that 8-bit text files are read and written in.

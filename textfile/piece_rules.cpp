@@ -1,8 +1,11 @@
 #include "textfile/piece_rules.h"
 
-#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/utf8.h"
+#include "textfile/line_scan.h"
 
 namespace orvela::textfile {
 
@@ -33,17 +36,10 @@ PieceBounds Bounds(std::size_t j, std::size_t units, char16_t found, std::size_t
 }
 
 // The first 00 or 0A byte of p[0, n): its index and value, or n.
-std::size_t FindNulOrLfByte(const unsigned char* p, std::size_t n, char16_t& found) {
-  found = kLf;
-  if (n == 0) return 0;  // p may be null then
-  const void* lf = std::memchr(p, 0x0A, n);
-  const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p) : n;
-  const void* nul = std::memchr(p, 0x00, limit);
-  if (nul) {
-    found = kNul;
-    return static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p);
-  }
-  return limit;
+std::size_t FindNulOrLf(const unsigned char* p, std::size_t n, char16_t& found) {
+  const ScanHit hit = FindNulOrLfByte(p, n);
+  found = hit.control == LineControl::nul ? kNul : kLf;
+  return hit.index;
 }
 
 std::size_t SequenceLength(unsigned char lead) {
@@ -116,7 +112,7 @@ PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextE
     case TextEncoding::singleByte: {
       char16_t u = 0;
       if (codePage.NulAndLfAreAscii()) {
-        const std::size_t j = FindNulOrLfByte(bytes, count, u);
+        const std::size_t j = FindNulOrLf(bytes, count, u);
         return Bounds(j, count, u, 1, count);
       }
       const auto& table = codePage.Table();
@@ -137,7 +133,7 @@ PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextE
       }
       // NUL and LF are single bytes in UTF-8, never inside a sequence.
       char16_t u = 0;
-      const std::size_t j = FindNulOrLfByte(bytes, usable, u);
+      const std::size_t j = FindNulOrLf(bytes, usable, u);
       return Bounds(j, usable, u, 1, usable);
     }
   }
@@ -165,8 +161,42 @@ void ConvertPieceText(const unsigned char* bytes, std::size_t textBytes, TextEnc
 
 std::size_t PieceTextLength(const unsigned char* bytes, std::size_t textBytes,
                             TextEncoding encoding, const CodePage& codePage) {
+  if (encoding != TextEncoding::utf8) {
+    std::size_t n = 0;
+    ForEachUnit(bytes, textBytes, encoding, codePage, [&](char16_t) { ++n; });
+    return n;
+  }
+  // UTF-8, counted as ForEachUnit emits, with ASCII taken 16 bytes at a time:
+  // one unit a byte except CR.
   std::size_t n = 0;
-  ForEachUnit(bytes, textBytes, encoding, codePage, [&](char16_t) { ++n; });
+  std::size_t i = 0;
+  while (i < textBytes) {
+#if defined(__SSE2__)
+    while (i + 16 <= textBytes) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      if (_mm_movemask_epi8(v) != 0) break;
+      const unsigned crs =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D))));
+      n += 16 - static_cast<std::size_t>(__builtin_popcount(crs));
+      i += 16;
+    }
+    if (i >= textBytes) break;
+#endif
+    if (bytes[i] < 0x80) {
+      n += bytes[i] != kCr;
+      ++i;
+      continue;
+    }
+    const platform::Utf8Step step = DecodeUtf8(bytes + i, textBytes - i);
+    if (step.kind != Utf8Kind::valid) {
+      ++n;  // one U+FFFD
+      ++i;
+      continue;
+    }
+    // A sequence of two bytes or more is never CR (overlong forms are invalid).
+    n += platform::Utf16Units(step.codePoint);
+    i += step.length;
+  }
   return n;
 }
 

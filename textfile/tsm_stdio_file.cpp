@@ -142,9 +142,11 @@ std::size_t CTSMStdioFile::ReadBytes(BYTE* dest, std::size_t count) {
   return k;
 }
 
-BOOL CTSMStdioFile::FillWindow() {
-  m_windowPos = GetReadPosition();
-  MoveReadPosition(GetReadPosition());
+BOOL CTSMStdioFile::FillWindow() { return FillWindowAt(GetReadPosition()); }
+
+BOOL CTSMStdioFile::FillWindowAt(ULONGLONG pos) {
+  m_windowPos = pos;
+  CFile::Seek(static_cast<LONGLONG>(pos), begin);
   m_nWindowBytes = CFile::Read(m_window.GetData(), static_cast<UINT>(m_window.GetSize()));
   return m_nWindowBytes != 0 ? TRUE : FALSE;
 }
@@ -196,18 +198,33 @@ BOOL CTSMStdioFile::ReadLinePiece(UINT nMax, BOOL& bLineEnded) {
 LPTSTR CTSMStdioFile::ReadString(LPTSTR lpsz, UINT nMax) {
   if (nMax == 0) return nullptr;
   lpsz[0] = 0;
+  return GatherLine(nMax, lpsz) ? lpsz : nullptr;
+}
+
+BOOL CTSMStdioFile::GatherLine(UINT nMax, LPTSTR lpsz) {
+  const TextEncoding encoding = Encoding();
+  const auto& codePage = orvela::platform::SystemCodePage();
   UINT length = 0;
   UINT remaining = nMax;
   for (;;) {
-    UINT ask = static_cast<UINT>(std::min<long long>(remaining, m_chunk.GetSize()));
-    BOOL ended = FALSE;
-    if (!ReadLinePiece(ask, ended)) return remaining == nMax ? nullptr : lpsz;
-    const UINT n = static_cast<UINT>(m_strPiece.GetLength());
-    std::memcpy(lpsz + length, m_strPiece.GetString(), n * sizeof(char16_t));
-    length += n;
-    lpsz[length] = 0;
+    // m_chunk's size in bytes bounds the characters asked of one piece.
+    const UINT ask = static_cast<UINT>(std::min<long long>(remaining, m_chunk.GetSize()));
+    TakenPiece piece;
+    if (!TakePiece(ask, piece)) return remaining == nMax ? FALSE : TRUE;
+    UINT n = 0;
+    if (lpsz) {
+      orvela::textfile::ConvertPieceText(m_chunk.GetData(), piece.textBytes, encoding, codePage,
+                                         m_strPiece);
+      n = static_cast<UINT>(m_strPiece.GetLength());
+      std::memcpy(lpsz + length, m_strPiece.GetString(), n * sizeof(char16_t));
+      length += n;
+      lpsz[length] = 0;
+    } else {
+      n = static_cast<UINT>(
+          orvela::textfile::PieceTextLength(m_chunk.GetData(), piece.textBytes, encoding, codePage));
+    }
     remaining -= n;
-    if (ended) return lpsz;
+    if (piece.lineEnded) return TRUE;
   }
 }
 

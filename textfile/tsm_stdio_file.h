@@ -40,6 +40,25 @@ class CTSMStdioFile : public CFile {
   virtual LPTSTR ReadString(LPTSTR lpsz, UINT nMax);
   virtual ULONGLONG GetReadPosition() const;
 
+  // Moves on exactly as ReadString(buffer, nMax) would: to the same read
+  // position, with the same growth of m_chunk, TRUE where ReadString gives the
+  // buffer and FALSE where it gives null. The text is neither converted nor
+  // copied, and m_strPiece keeps what it held. Ordinary lines are measured by
+  // a vector search straight in the read window; the rest go through the
+  // piece rules one piece at a time, as ReadString itself does.
+  BOOL SkipLine(UINT nMax);
+
+  struct SkippedLines {
+    UINT nLines;              // lines delivered, their start positions stored
+    BOOL bEndOfFile;          // the last SkipLine found the end of the file
+    ULONGLONG endOfFilePos;   // with bEndOfFile: the read position before that call
+  };
+  // SkipLine(nMax) in a loop: stores the read position before each line that
+  // is delivered into pPositions, and stops at the end of the file, after
+  // nCapacity lines, or after the line that takes the read position
+  // nByteBudget bytes or more beyond where the call began.
+  SkippedLines SkipLines(UINT nMax, ULONGLONG* pPositions, UINT nCapacity, ULONGLONG nByteBudget);
+
   // One piece of a line of fewer than nMax characters, into m_strPiece.
   // FALSE when nMax is 0 or nothing could be read; bLineEnded tells whether
   // the piece's LF was reached.
@@ -66,11 +85,32 @@ class CTSMStdioFile : public CFile {
   // m_chunk, reads, decides where the piece ends and leaves the read position
   // just after it. The piece's bytes stay at the start of m_chunk.
   BOOL TakePiece(UINT nMax, TakenPiece& piece);
+  // The buffer form of ReadString: the line's text into lpsz, or with lpsz
+  // null only its measure. FALSE where ReadString gives null.
+  BOOL GatherLine(UINT nMax, LPTSTR lpsz);
+  // Whether lines of fewer than nMax characters can be settled by a search
+  // at all: m_chunk will not grow, and the code page's LF, CR and NUL are
+  // bytes of their own.
+  bool SearchCanDecide(UINT nMax, orvela::textfile::TextEncoding encoding) const;
+  // SkipLines for the lines that lie wholly in the read window and that a
+  // search settles, block by block of 64 bytes; returns at the first line
+  // that needs SkipLine, leaving the read position at its start.
+  UINT SkipLinesInWindow(UINT nMax, ULONGLONG* pPositions, UINT nRoom, ULONGLONG budgetEnd);
+  // SkipLine without the piece rules, for the lines a search can settle:
+  // false, with nothing changed, when the line needs the piece rules.
+  bool SkipLineBySearch(UINT nMax, BOOL& bDelivered);
+  // UTF-8: whether the first piece of the line from start, of nMax characters,
+  // ends the line; from is where the search may begin. Moves past the LF.
+  bool SkipLineInFirstPiece(UINT nMax, ULONGLONG start, ULONGLONG from);
+  // The window's bytes from pos on, filling it there when pos lies outside;
+  // at least minBytes of them unless the file ends first. Null at the end.
+  const BYTE* WindowBytesAt(ULONGLONG pos, std::size_t minBytes, std::size_t& available);
   std::size_t ReadBytes(BYTE* dest, std::size_t count);
   BOOL FillWindow();
   // The read position moved within what the window describes, as reading
   // does, without looking at the file again.
   void MoveReadPosition(ULONGLONG pos);
+  BOOL FillWindowAt(ULONGLONG pos);
   BOOL OpenAndProbe(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError);
   BOOL OpenToCreate(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError);
   void WriteText(const CString& text);

@@ -17,6 +17,31 @@ constexpr UINT kTimerIntervalMs = 200;
 
 COrvelaApp* App() { return static_cast<COrvelaApp*>(AfxGetApp()); }
 
+// How much is indexed between two readings of the clock: at least one line,
+// and further lines while the read position has moved less than Bytes() since
+// the block began. The size doubles after every block that the clock did not
+// see (0 ms), up to kMaxBlockBytes, and halves after one that took more than
+// 1 ms. A clock that moves at every reading therefore keeps the block at one
+// line, and a pass or tick ends within about a block of its time.
+class IndexBlock {
+ public:
+  explicit IndexBlock(DWORD start) : m_last(start) {}
+  ULONGLONG Bytes() const { return m_bytes; }
+  void Measure(DWORD now) {
+    const DWORD took = now - m_last;
+    m_last = now;
+    if (took == 0)
+      m_bytes = m_bytes * 2 < kMaxBlockBytes ? m_bytes * 2 : kMaxBlockBytes;
+    else if (took > 1)
+      m_bytes = m_bytes / 2 > 1 ? m_bytes / 2 : 1;
+  }
+
+ private:
+  static constexpr ULONGLONG kMaxBlockBytes = 256 * 1024;
+  ULONGLONG m_bytes = 1;
+  DWORD m_last;
+};
+
 // The platform's decimal conversion: leading white space, one sign, then the
 // digits up to the first other character; no digits give 0. Out-of-range
 // values saturate.
@@ -59,22 +84,26 @@ BOOL COrvelaView::AllocateLineIndex() {
 
 void COrvelaView::RunFirstIndexPass() {
   CTSMStdioFile* file = App()->m_pTextFile;
-  char16_t line[kReadCapacity + 1];
   const DWORD t0 = ::GetTickCount();
+  IndexBlock block(t0);
   bool outOfTime = false;
   for (;;) {
-    if (static_cast<DWORD>(::GetTickCount() - t0) >= kFirstPassMs) {
+    const DWORD now = ::GetTickCount();
+    if (static_cast<DWORD>(now - t0) >= kFirstPassMs) {
       outOfTime = true;
       break;
     }
+    block.Measure(now);
     if (m_nLineCount >= m_nMaxLines) {
       AfxMessageBox(IDS_MAX_LINES_OVERFLOW, MB_OK, static_cast<UINT>(-1));
       break;
     }
-    const ULONGLONG p = file->GetReadPosition();
-    m_nextIndexPos = p;
-    if (!file->ReadString(line, kReadCapacity)) break;
-    m_pLinePos[m_nLineCount++] = p;
+    // Each entry is the read position before its line; m_nextIndexPos is
+    // set after the loop, whichever way it ends.
+    const CTSMStdioFile::SkippedLines got = file->SkipLines(
+        kReadCapacity, m_pLinePos + m_nLineCount, m_nMaxLines - m_nLineCount, block.Bytes());
+    m_nLineCount += got.nLines;
+    if (got.bEndOfFile) break;
   }
   m_nextIndexPos = file->GetReadPosition();
   if (outOfTime) m_nTimerId = SetTimer(kTimerEvent, kTimerIntervalMs, nullptr);
@@ -82,8 +111,8 @@ void COrvelaView::RunFirstIndexPass() {
 
 void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
   CTSMStdioFile* file = App()->m_pTextFile;
-  char16_t line[kReadCapacity + 1];
   const DWORD t0 = ::GetTickCount();
+  IndexBlock block(t0);
   // Composition moves the read position between ticks.
   file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
   auto stopWhenFull = [&]() {
@@ -96,15 +125,25 @@ void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
   };
   if (!stopWhenFull()) {
     for (;;) {
-      const ULONGLONG p = file->GetReadPosition();
-      m_nextIndexPos = p;
-      if (!file->ReadString(line, kReadCapacity)) break;
-      m_pLinePos[m_nLineCount++] = p;
-      UpdateScrollBar();
-      if (static_cast<DWORD>(::GetTickCount() - t0) > kTickWorkMs) {
+      const CTSMStdioFile::SkippedLines got = file->SkipLines(
+          kReadCapacity, m_pLinePos + m_nLineCount, m_nMaxLines - m_nLineCount, block.Bytes());
+      // The entries are in place; the count and the scroll bar follow them
+      // one line at a time.
+      for (UINT i = 0; i < got.nLines; ++i) {
+        ++m_nLineCount;
+        UpdateScrollBar();
+      }
+      if (got.bEndOfFile) {
+        m_nextIndexPos = got.endOfFilePos;  // where the read that found the end began
+        break;
+      }
+      m_nextIndexPos = m_pLinePos[m_nLineCount - 1];
+      const DWORD now = ::GetTickCount();
+      if (static_cast<DWORD>(now - t0) > kTickWorkMs) {
         m_nextIndexPos = file->GetReadPosition();
         break;
       }
+      block.Measure(now);
       if (stopWhenFull()) break;
     }
   }

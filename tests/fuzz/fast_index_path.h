@@ -3,23 +3,17 @@
 // same end of file, without producing the text. The line-reading fuzz target
 // runs it on a second file object beside every buffer-form ReadString and
 // requires the same positions and the same end of file.
-//
-// To compare against it once the class has it (SkipLine(nMax), TRUE when a
-// line was passed over): set kHasFastIndexPath to true and call it in
-// AdvanceWithoutText.
 #pragma once
 #include "textfile/tsm_stdio_file.h"
 
 namespace orvela::fuzz {
 
-inline constexpr bool kHasFastIndexPath = false;
+inline constexpr bool kHasFastIndexPath = true;
 
 // True when a line (or a piece of one) was passed over, false at the end of
 // the file, as ReadString(buffer, nMax) returns its buffer or null.
 inline bool AdvanceWithoutText(CTSMStdioFile& file, UINT nMax) {
-  (void)file;
-  (void)nMax;
-  return false;
+  return file.SkipLine(nMax) != FALSE;
 }
 
 }  // namespace orvela::fuzz

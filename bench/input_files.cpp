@@ -1,0 +1,134 @@
+#include "bench/input_files.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+namespace orvela::bench {
+
+namespace {
+
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : m_state(seed) {}
+  std::uint64_t Next() {
+    m_state ^= m_state << 13;
+    m_state ^= m_state >> 7;
+    m_state ^= m_state << 17;
+    return m_state;
+  }
+  std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
+
+ private:
+  std::uint64_t m_state;
+};
+
+const char* const kWords[] = {
+    "the", "of", "and", "to", "in", "a", "is", "that", "for", "it", "as", "was", "with", "be", "by",
+    "on", "not", "he", "this", "are", "or", "his", "from", "at", "which", "but", "have", "an", "had",
+    "they", "you", "were", "their", "one", "all", "we", "can", "her", "has", "there", "been", "if",
+    "more", "when", "will", "would", "who", "so", "no", "viewer", "index", "position", "window",
+    "line", "file", "record", "2024-05-17", "12:03:44.512", "INFO", "WARN", "id=48213", "status:",
+    "value", "(ok)", "[main]", "->", "x=17,", "y=-3;", "\"quoted\"", "path/to/file.txt", "0x7fff",
+};
+
+// Non-ASCII words for the UTF-8 input: Latin accents, Greek, Cyrillic, CJK
+// and one character beyond the Basic Multilingual Plane.
+const char* const kUtf8Words[] = {
+    "caf\xC3\xA9", "\xC3\xBC" "ber", "Stra\xC3\x9F" "e", "\xCE\xB1\xCE\xBB\xCF\x86\xCE\xB1",
+    "\xD0\xB4\xD0\xB0", "\xE4\xB8\xAD\xE6\x96\x87", "\xE2\x82\xAC" "5", "\xF0\x9F\x98\x80",
+};
+
+// One line of words, at least `length` characters (one byte each), no LF.
+void AppendLine(std::string& out, Random& r, std::size_t length, bool utf8) {
+  const std::size_t start = out.size();
+  std::size_t characters = 0;
+  while (characters < length) {
+    if (characters > 0) {
+      out += ' ';
+      ++characters;
+    }
+    if (utf8 && r.Below(5) == 0) {
+      const std::string w = kUtf8Words[r.Below(std::size(kUtf8Words))];
+      out += w;
+      for (unsigned char c : w) characters += (c & 0xC0) != 0x80;
+    } else {
+      const std::string w = kWords[r.Below(std::size(kWords))];
+      out += w;
+      characters += w.size();
+    }
+  }
+  if (!utf8 && out.size() - start > length) out.resize(start + length);
+}
+
+void AppendUtf16(std::string& out, const std::string& ascii) {
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+}
+
+}  // namespace
+
+const char* InputName(InputKind kind) {
+  switch (kind) {
+    case InputKind::typical: return "8-bit text, lines of 20-120";
+    case InputKind::utf16: return "UTF-16 with mark, lines of 20-120";
+    case InputKind::crlf: return "8-bit text, CR LF";
+    case InputKind::longLines: return "lines of 100000 characters";
+    case InputKind::utf8Mixed: return "UTF-8 text, a fifth non-ASCII words";
+  }
+  return "";
+}
+
+InputFile MakeInput(InputKind kind, const std::string& path, std::uint64_t bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot create " + path);
+  InputFile input{path, 0, 0};
+  Random r(0x5DEECE66DULL + static_cast<std::uint64_t>(kind));
+  std::string block, line;
+  while (input.bytes < bytes) {
+    block.clear();
+    if (input.bytes == 0 && kind == InputKind::utf16) block = "\xFF\xFE";
+    while (block.size() < (1u << 20)) {
+      line.clear();
+      const std::size_t length = kind == InputKind::longLines ? 100000 : 20 + r.Below(101);
+      AppendLine(line, r, length, kind == InputKind::utf8Mixed);
+      if (kind == InputKind::crlf) line += '\r';
+      line += '\n';
+      if (input.bytes + block.size() + line.size() * (kind == InputKind::utf16 ? 2 : 1) > bytes &&
+          input.lines > 0)
+        break;
+      if (kind == InputKind::utf16)
+        AppendUtf16(block, line);
+      else
+        block += line;
+      ++input.lines;
+    }
+    if (block.empty() || block == "\xFF\xFE") break;
+    if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) {
+      std::fclose(f);
+      throw std::runtime_error("cannot write " + path);
+    }
+    input.bytes += block.size();
+    if (block.size() < (1u << 20)) break;  // the next line would not fit
+  }
+  if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
+  return input;
+}
+
+ScratchDir::ScratchDir(const std::string& parent) {
+  std::string pattern = parent + "/orvela-bench-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder in " + parent);
+  m_path = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+}  // namespace orvela::bench

@@ -1,0 +1,42 @@
+// The benchmark's inputs, made afresh in a temporary folder: text of the kind
+// the viewer is for, in the encodings and line shapes it must be fast on.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace orvela::bench {
+
+enum class InputKind {
+  typical,     // 8-bit text, lines of 20 to 120 characters, LF
+  utf16,       // the same kind of lines in UTF-16 with the mark FF FE
+  crlf,        // the same kind of lines, CR LF
+  longLines,   // lines of 100 000 characters
+  utf8Mixed,   // UTF-8 lines of 20 to 120 characters, a fifth of them beyond ASCII
+};
+
+const char* InputName(InputKind kind);
+
+struct InputFile {
+  std::string path;
+  std::uint64_t bytes = 0;
+  std::uint64_t lines = 0;  // LFs written
+};
+
+// Writes about `bytes` bytes of the kind (whole lines) to path.
+InputFile MakeInput(InputKind kind, const std::string& path, std::uint64_t bytes);
+
+// A private temporary folder, removed with everything in it.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& parent);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return m_path; }
+  std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+}  // namespace orvela::bench

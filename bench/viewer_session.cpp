@@ -1,0 +1,178 @@
+#include "bench/viewer_session.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/orvela_app.h"
+#include "bench/real_clock_desktop.h"
+#include "platform/module_file.h"
+#include "viewer/orvela_view.h"
+
+namespace orvela::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kKeyEnd = 0x23, kKeyPageUp = 0x21;
+constexpr int kRepeats = 21;
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::uint64_t StatusKiB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) == 0) return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
+  }
+  return 0;
+}
+
+// Handles everything the desktop has ready, as the message loop would.
+void Pump(platform::HeadlessWindowSystem& desktop) {
+  do {
+    int code = 0;
+    if (!AfxPumpPendingMessages(&code)) throw std::runtime_error("the viewer ended");
+  } while (!desktop.idle());
+}
+
+COrvelaView* View() {
+  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+  return frame ? dynamic_cast<COrvelaView*>(frame->GetActiveView()) : nullptr;
+}
+
+template <class Input>
+double TimeInput(platform::HeadlessWindowSystem& desktop, Input input) {
+  const auto t = Clock::now();
+  input();
+  Pump(desktop);
+  return Since(t);
+}
+
+double TimeCompose(COrvelaView* view) {
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    const auto t = Clock::now();
+    view->ComposePage();
+    times.push_back(Since(t));
+  }
+  return Median(times);
+}
+
+void RunInChild(const std::string& folder, const std::string& path, std::uint64_t maxLines, bool shortFirstPass,
+                ViewerFigures& f) {
+  platform::OverrideExecutableFilePath(folder + "/orvela");
+  std::ofstream(folder + "/Orvela.INI") << "[Alloc]\nMaxNumLines=" << maxLines << "\n";
+  const std::uint64_t length = std::filesystem::file_size(path);
+
+  auto system = std::make_unique<RealClockDesktop>();
+  RealClockDesktop& clock = *system;
+  platform::HeadlessWindowSystem& desktop = system->desktop();
+  if (shortFirstPass) clock.setSpeed(20);
+  auto app = std::make_unique<COrvelaApp>();
+  const auto start = Clock::now();
+  if (!AfxWinInit(std::move(system), CString::FromUtf8("\"" + path + "\"")))
+    throw std::runtime_error("the framework did not start");
+  if (!app->InitInstance()) throw std::runtime_error("the viewer did not start");
+  Pump(desktop);
+  f.firstScreenSeconds = Since(start);
+  COrvelaView* view = View();
+  if (!view) throw std::runtime_error("no view");
+  f.firstPassLines = view->m_nLineCount;
+  f.timerRunning = view->m_nTimerId != 0;
+  clock.setSpeed(1);
+  if (f.timerRunning) {
+    // Ticks come every 200 ms; wait for them to reach the end of the file.
+    const auto ticks = Clock::now();
+    while (view->m_nTimerId != 0 && view->m_nextIndexPos < length && Since(ticks) < 3600) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto work = Clock::now();
+      Pump(desktop);
+      f.tickWorkSeconds += Since(work);
+    }
+    f.ticksSeconds = Since(ticks);
+    f.tickLines = view->m_nLineCount - f.firstPassLines;
+  }
+  f.indexedLines = view->m_nLineCount;
+  f.peakResidentKiB = StatusKiB("VmHWM:");
+  f.residentKiB = StatusKiB("VmRSS:");
+  if (shortFirstPass) {
+    f.ok = true;
+    return;
+  }
+
+  std::vector<double> end, pageUp, thumb, composeEnd, composePageUp, composeThumb;
+  for (int i = 0; i < kRepeats; ++i) {
+    end.push_back(TimeInput(desktop, [&] { desktop.injectKey(kKeyEnd); }));
+    composeEnd.push_back(TimeCompose(view));
+    pageUp.push_back(TimeInput(desktop, [&] { desktop.injectKey(kKeyPageUp); }));
+    composePageUp.push_back(TimeCompose(view));
+    // A release in the middle, so that the next End moves again.
+    thumb.push_back(TimeInput(desktop, [&] { desktop.injectVScroll(SB_THUMBPOSITION, 15000); }));
+    composeThumb.push_back(TimeCompose(view));
+  }
+  f.endSeconds = Median(end);
+  f.pageUpSeconds = Median(pageUp);
+  f.thumbSeconds = Median(thumb);
+  f.composeEndSeconds = Median(composeEnd);
+  f.composePageUpSeconds = Median(composePageUp);
+  f.composeThumbSeconds = Median(composeThumb);
+  constexpr int kCalls = 1000000;
+  const auto calls = Clock::now();
+  for (int i = 0; i < kCalls; ++i) view->UpdateScrollBar();
+  f.updateScrollBarSeconds = Since(calls) / kCalls;
+  f.ok = true;
+}
+
+}  // namespace
+
+ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
+                               bool shortFirstPass) {
+  int channel[2];
+  if (pipe(channel) != 0) throw std::runtime_error("pipe failed");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    close(channel[0]);
+    ViewerFigures f;
+    try {
+      RunInChild(folder, path, maxLines, shortFirstPass, f);
+    } catch (const std::exception& e) {
+      std::snprintf(f.error, sizeof f.error, "%s", e.what());
+    }
+    const ssize_t written = write(channel[1], &f, sizeof f);
+    _exit(written == static_cast<ssize_t>(sizeof f) ? 0 : 1);
+  }
+  close(channel[1]);
+  ViewerFigures f;
+  std::size_t got = 0;
+  auto* bytes = reinterpret_cast<char*>(&f);
+  for (ssize_t n; got < sizeof f && (n = read(channel[0], bytes + got, sizeof f - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (got != sizeof f) {
+    f = ViewerFigures{};
+    std::snprintf(f.error, sizeof f.error, "the viewer's process ended without figures");
+  }
+  return f;
+}
+
+}  // namespace orvela::bench

@@ -1,0 +1,38 @@
+// The viewer itself, in-process on the headless window system with a real
+// clock: start to the first screen, composition after keys and the scroll
+// bar's thumb, and resident memory. Runs in a child process of its own, so
+// that its memory figures are its own.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace orvela::bench {
+
+struct ViewerFigures {
+  bool ok = false;
+  char error[200] = {};
+  double firstScreenSeconds = 0;   // from start-up to the first painted screen
+  std::uint64_t firstPassLines = 0;
+  bool timerRunning = false;       // the first pass ran out of time
+  double ticksSeconds = 0;         // wall time until ticks reached the end, if they ran
+  double tickWorkSeconds = 0;      // of that, the time spent handling ticks
+  std::uint64_t tickLines = 0;     // lines the ticks indexed
+  std::uint64_t indexedLines = 0;  // in the end
+  // Median wall time of handling the input: command, composition, scroll
+  // bar and painting.
+  double endSeconds = 0, pageUpSeconds = 0, thumbSeconds = 0;
+  // Median time of ComposePage alone, repeated at the page the input left.
+  double composeEndSeconds = 0, composePageUpSeconds = 0, composeThumbSeconds = 0;
+  double updateScrollBarSeconds = 0;  // one call, as a tick makes after every line
+  std::uint64_t peakResidentKiB = 0;  // VmHWM after indexing
+  std::uint64_t residentKiB = 0;      // VmRSS after indexing
+};
+
+// Views the file with "MaxNumLines" set to maxLines; the folder holds the
+// stand-in executable's settings file. With shortFirstPass the clock runs 20
+// times too fast until the first screen, so that the first pass stops after
+// about 100 ms and ticks index the rest; the inputs are then left out.
+ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
+                               bool shortFirstPass);
+
+}  // namespace orvela::bench

@@ -1,0 +1,141 @@
+#include "textfile/line_scan.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvela::textfile {
+
+namespace {
+
+LineControl ClassifyByte(unsigned char c) {
+  switch (c) {
+    case 0x0A: return LineControl::lf;
+    case 0x0D: return LineControl::cr;
+    case 0x00: return LineControl::nul;
+    default: return c >= 0x80 ? LineControl::high : LineControl::none;
+  }
+}
+
+LineControl ClassifyUnit(unsigned u) {
+  switch (u) {
+    case 0x000A: return LineControl::lf;
+    case 0x000D: return LineControl::cr;
+    case 0x0000: return LineControl::nul;
+    default: return LineControl::none;
+  }
+}
+
+unsigned UnitAt(const unsigned char* p, std::size_t i) { return p[2 * i] | (p[2 * i + 1] << 8); }
+
+ScanHit ByteHit(const unsigned char* p, std::size_t i) { return {i, ClassifyByte(p[i])}; }
+
+#if defined(__SSE2__)
+
+// A mask of the bytes of the 16 at p that are LF, CR or NUL, and with high
+// also those with the top bit set.
+inline unsigned ControlMask(const unsigned char* p, bool high) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D))),
+      _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+  if (high) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
+  return mask;
+}
+
+inline unsigned NulOrLfMask(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+// Two mask bits per unit of the 8 units at p.
+inline unsigned UnitControlMask(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x000A)), _mm_cmpeq_epi16(v, _mm_set1_epi16(0x000D))),
+      _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+// The first position of p[0, n) whose 16-byte mask (from maskAt) has a bit,
+// or n. Four vectors a round while the bytes last, then one, then a last
+// vector that overlaps the ones before it, so no byte is looked at one by one
+// unless fewer than 16 bytes are searched.
+template <class MaskAt>
+std::size_t FirstMarked(const unsigned char* p, std::size_t n, MaskAt maskAt) {
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const unsigned m0 = maskAt(p + i), m1 = maskAt(p + i + 16), m2 = maskAt(p + i + 32),
+                   m3 = maskAt(p + i + 48);
+    if ((m0 | m1 | m2 | m3) == 0) continue;
+    if (m0) return i + static_cast<std::size_t>(__builtin_ctz(m0));
+    if (m1) return i + 16 + static_cast<std::size_t>(__builtin_ctz(m1));
+    if (m2) return i + 32 + static_cast<std::size_t>(__builtin_ctz(m2));
+    return i + 48 + static_cast<std::size_t>(__builtin_ctz(m3));
+  }
+  for (; i + 16 <= n; i += 16) {
+    if (const unsigned m = maskAt(p + i)) return i + static_cast<std::size_t>(__builtin_ctz(m));
+  }
+  if (i < n && n >= 16) {
+    const std::size_t last = n - 16;
+    // Bytes below i were searched already and held nothing.
+    if (const unsigned m = maskAt(p + last)) return last + static_cast<std::size_t>(__builtin_ctz(m));
+    return n;
+  }
+  return i < n ? static_cast<std::size_t>(-1) : n;  // fewer than 16 bytes: the caller looks
+}
+
+#endif
+
+}  // namespace
+
+ScanHit FindLineControlByte(const unsigned char* p, std::size_t n, bool stopAtHighBytes) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const std::size_t at = FirstMarked(p, n, [stopAtHighBytes](const unsigned char* q) {
+    return ControlMask(q, stopAtHighBytes);
+  });
+  if (at != static_cast<std::size_t>(-1)) return at < n ? ByteHit(p, at) : ScanHit{n, LineControl::none};
+#endif
+  for (; i < n; ++i) {
+    const LineControl c = ClassifyByte(p[i]);
+    if (c != LineControl::none && (c != LineControl::high || stopAtHighBytes)) return {i, c};
+  }
+  return {n, LineControl::none};
+}
+
+ScanHit FindLineControlUnit(const unsigned char* p, std::size_t units) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const std::size_t n = units * 2;
+  const std::size_t at = FirstMarked(p, n, [](const unsigned char* q) { return UnitControlMask(q); });
+  // Every vector starts at an even byte, so a mark falls on a unit's first byte.
+  if (at != static_cast<std::size_t>(-1))
+    return at < n ? ScanHit{at / 2, ClassifyUnit(UnitAt(p, at / 2))} : ScanHit{units, LineControl::none};
+#endif
+  for (; i < units; ++i) {
+    const LineControl c = ClassifyUnit(UnitAt(p, i));
+    if (c != LineControl::none) return {i, c};
+  }
+  return {units, LineControl::none};
+}
+
+ScanHit FindNulOrLfByte(const unsigned char* p, std::size_t n) {
+  if (n == 0) return {0, LineControl::none};  // p may be null then
+#if defined(__SSE2__)
+  const std::size_t at = FirstMarked(p, n, [](const unsigned char* q) { return NulOrLfMask(q); });
+  if (at != static_cast<std::size_t>(-1)) return at < n ? ByteHit(p, at) : ScanHit{n, LineControl::none};
+#endif
+  const void* lf = std::memchr(p, 0x0A, n);
+  const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p) : n;
+  if (const void* nul = std::memchr(p, 0x00, limit))
+    return {static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p), LineControl::nul};
+  return {limit, limit < n ? LineControl::lf : LineControl::none};
+}
+
+}  // namespace orvela::textfile

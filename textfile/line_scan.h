@@ -1,0 +1,132 @@
+// Searches of raw line bytes for the characters that shape a line: LF, CR and
+// NUL. They run a vector of bytes at a time where the processor offers it, so
+// that measuring lines costs little more than reading them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVELA_HAVE_AVX2_PATH 1
+#endif
+
+namespace orvela::textfile {
+
+// What a search stopped at.
+enum class LineControl { none, lf, cr, nul, high };
+
+struct ScanHit {
+  std::size_t index;    // units before the hit; the length searched when none
+  LineControl control;  // none when nothing was found
+};
+
+// 8-bit text: the first byte of p[0, n) that is 0A, 0D or 00, and with
+// stopAtHighBytes also any byte of 80 or above (in UTF-8 the start or the
+// inside of a longer sequence).
+ScanHit FindLineControlByte(const unsigned char* p, std::size_t n, bool stopAtHighBytes);
+
+// UTF-16 little-endian: the first of the units p[0, 2 * units) that is 000A,
+// 000D or 0000. p needs no alignment.
+ScanHit FindLineControlUnit(const unsigned char* p, std::size_t units);
+
+// The first 00 or 0A byte of p[0, n): its index (n when there is none), with
+// lf or nul; CRs are not looked for.
+ScanHit FindNulOrLfByte(const unsigned char* p, std::size_t n);
+
+// The marks of one block of 64 bytes, bit i for byte i.
+struct BlockMarks {
+  std::uint64_t controls;  // LF, CR or NUL: in 8-bit text the byte, in UTF-16 the first byte of the unit
+  std::uint64_t high;      // 8-bit text: bytes of 80 or above; always 0 in UTF-16
+};
+
+#if defined(__SSE2__)
+namespace detail {
+inline std::uint64_t Marks16(__m128i hit) {
+  return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)));
+}
+}  // namespace detail
+#endif
+
+// 8-bit text, the 64 bytes at p.
+inline BlockMarks MarkBlockBytes(const unsigned char* p) {
+  BlockMarks m{0, 0};
+#if defined(__SSE2__)
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D))),
+        _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    m.controls |= detail::Marks16(hit) << (16 * k);
+    m.high |= detail::Marks16(v) << (16 * k);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const unsigned char c = p[i];
+    if (c == 0x0A || c == 0x0D || c == 0x00) m.controls |= std::uint64_t{1} << i;
+    if (c >= 0x80) m.high |= std::uint64_t{1} << i;
+  }
+#endif
+  return m;
+}
+
+// UTF-16 little-endian, the 32 units at p.
+inline BlockMarks MarkBlockUnits(const unsigned char* p) {
+  BlockMarks m{0, 0};
+#if defined(__SSE2__)
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x000A)), _mm_cmpeq_epi16(v, _mm_set1_epi16(0x000D))),
+        _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+    m.controls |= detail::Marks16(hit) << (16 * k);
+  }
+  m.controls &= 0x5555555555555555ULL;  // one bit per unit, on its first byte
+#else
+  for (int i = 0; i < 64; i += 2) {
+    const unsigned u = p[i] | (p[i + 1] << 8);
+    if (u == 0x000A || u == 0x000D || u == 0x0000) m.controls |= std::uint64_t{1} << i;
+  }
+#endif
+  return m;
+}
+
+#if defined(ORVELA_HAVE_AVX2_PATH)
+// The same marks with 32-byte vectors, for processors that have AVX2 (ask
+// HaveAvx2 first).
+[[gnu::target("avx2")]] inline BlockMarks MarkBlockBytesAvx2(const unsigned char* p) {
+  BlockMarks m{0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+    const __m256i hit = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0A)), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0D))),
+        _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+    m.controls |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hit))) << (32 * k);
+    m.high |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v))) << (32 * k);
+  }
+  return m;
+}
+
+[[gnu::target("avx2")]] inline BlockMarks MarkBlockUnitsAvx2(const unsigned char* p) {
+  BlockMarks m{0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+    const __m256i hit = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(0x000A)),
+                        _mm256_cmpeq_epi16(v, _mm256_set1_epi16(0x000D))),
+        _mm256_cmpeq_epi16(v, _mm256_setzero_si256()));
+    m.controls |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hit))) << (32 * k);
+  }
+  m.controls &= 0x5555555555555555ULL;
+  return m;
+}
+
+inline bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+#endif
+
+}  // namespace orvela::textfile

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks: tools/bench.sh [SIZE]. SIZE is the size of
+# each input file (default 1G; 64M for a quick run). The inputs are made in
+# $TMPDIR (default /tmp), which needs about twice SIZE free, and removed
+# afterwards. Run it on a quiet machine: the figures are wall times.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/tools/deps.sh"
+orvela_install_deps
+
+build="$root/build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELA_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target orvela-bench
+exec "$build/bin/orvela-bench" "${1:-1G}"
