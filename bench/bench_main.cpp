@@ -135,6 +135,10 @@ void ViewerRows(const ScratchDir& dir, const InputFile& in) {
                 MBps(in.bytes, t.tickWorkSeconds) * static_cast<double>(t.tickLines) / static_cast<double>(in.lines));
   else
     std::printf("  ticks: not measured (%s)\n", t.ok ? "the first pass did not run out of time" : t.error);
+  if (t.ok && t.timerRunning)
+    std::printf("  that first pass took %.1f ms for the 2000 ms of its clock (100 ms real), the longest tick %.1f ms"
+                " for its 100 ms\n",
+                t.firstScreenSeconds * 1e3, t.longestTickSeconds * 1e3);
   const double indexMiB = static_cast<double>(f.indexedLines) * 8 / (1 << 20);
   const double peakMiB = static_cast<double>(f.peakResidentKiB) / 1024;
   std::printf("  peak resident memory %.1f MiB (now %.1f MiB); 8 bytes x %llu lines = %.1f MiB; beyond that %.1f MiB\n",

@@ -103,7 +103,9 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       const auto work = Clock::now();
       Pump(desktop);
-      f.tickWorkSeconds += Since(work);
+      const double took = Since(work);
+      f.tickWorkSeconds += took;
+      f.longestTickSeconds = std::max(f.longestTickSeconds, took);
     }
     f.ticksSeconds = Since(ticks);
     f.tickLines = view->m_nLineCount - f.firstPassLines;

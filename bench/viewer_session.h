@@ -16,6 +16,7 @@ struct ViewerFigures {
   bool timerRunning = false;       // the first pass ran out of time
   double ticksSeconds = 0;         // wall time until ticks reached the end, if they ran
   double tickWorkSeconds = 0;      // of that, the time spent handling ticks
+  double longestTickSeconds = 0;
   std::uint64_t tickLines = 0;     // lines the ticks indexed
   std::uint64_t indexedLines = 0;  // in the end
   // Median wall time of handling the input: command, composition, scroll
