@@ -19,13 +19,20 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target orvela_fuzz
 
 # The targets run side by side; each prints its line when all have ended.
+# The index target replays each input through several whole indexes and so
+# runs far slower than the others; it takes a fifth of the runs, so that no
+# target holds the test command up.
+runs_for() {
+  case $1 in index) echo $(((runs + 4) / 5)) ;; *) echo "$runs" ;; esac
+}
+
 run_target() {
   local target=$1 seeds=$2
   local work="$build/corpus/$target" crashes="$build/crashes/$target"
   # A fresh working corpus each time: the same seeds and seed give the same run.
   rm -rf "$work" "$crashes"
   mkdir -p "$work" "$crashes"
-  "$build/bin/fuzz_$target" -runs="$runs" -seed=1 -max_len=8192 -timeout=30 \
+  "$build/bin/fuzz_$target" -runs="$(runs_for "$target")" -seed=1 -max_len=8192 -timeout=30 \
     -artifact_prefix="$crashes/" "$work" "$seeds" >"$build/fuzz-$target.log" 2>&1
 }
 
