@@ -84,13 +84,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     parent->m_children.push_back(this);
   } else {
     m_pMenu = CMenu::FromHandle(cs.hMenu);
-    orvela::platform::FrameState state;
-    state.title = std::u16string(m_strText.view());
-    state.style = m_dwStyle;
-    state.outer = {m_rect.left, m_rect.top, m_rect.right, m_rect.bottom};
-    state.visible = (m_dwStyle & WS_VISIBLE) != 0;
-    state.topmost = m_bTopmost;
-    state.hasMenu = m_pMenu && m_pMenu->GetSafeHmenu();
+    const orvela::platform::FrameState state = FrameStateForWindowSystem();
     m_native = s->ws().createFrame(state);
     if (m_native == 0) {
       m_pMenu = nullptr;

@@ -141,6 +141,8 @@ class CWnd : public CCmdTarget {
   virtual void RecalcClient();
   // The frame or view state changed: tell the window system if it shows it.
   virtual void SyncWithWindowSystem();
+  // What the window system shows of this top-level window.
+  orvela::platform::FrameState FrameStateForWindowSystem() const;
 
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);

@@ -99,9 +99,7 @@ bool AfxWndAccess::IsShown(const CWnd& wnd) {
 
 // ---- Window system ------------------------------------------------------------
 
-void CWnd::SyncWithWindowSystem() {
-  afx::Session* s = afx::Current();
-  if (!s || !m_native) return;
+orvela::platform::FrameState CWnd::FrameStateForWindowSystem() const {
   orvela::platform::FrameState state;
   state.title = std::u16string(m_strText.view());
   state.style = m_dwStyle;
@@ -109,6 +107,13 @@ void CWnd::SyncWithWindowSystem() {
   state.visible = (m_dwStyle & WS_VISIBLE) != 0;
   state.topmost = m_bTopmost;
   state.hasMenu = m_pMenu && m_pMenu->GetSafeHmenu();
+  return state;
+}
+
+void CWnd::SyncWithWindowSystem() {
+  afx::Session* s = afx::Current();
+  if (!s || !m_native) return;
+  const orvela::platform::FrameState state = FrameStateForWindowSystem();
   if (SameFrame(state, m_sentFrame)) return;
   const orvela::platform::Rect applied = s->ws().updateFrame(m_native, state);
   m_sentFrame = state;
