@@ -38,7 +38,7 @@ class RealClockDesktop : public platform::WindowSystem {
   void updateView(platform::NativeHandle frame, const platform::ViewState& state) override {
     m_desktop->updateView(frame, state);
   }
-  platform::FontHandle createFont(const platform::FontSpec& spec) override { return m_desktop->createFont(spec); }
+  platform::FontHandle createFont(const platform::FontSpec& wanted) override { return m_desktop->createFont(wanted); }
   void destroyFont(platform::FontHandle font) override { m_desktop->destroyFont(font); }
   platform::TextMetrics textMetrics(platform::FontHandle font) override { return m_desktop->textMetrics(font); }
   platform::Size textExtent(platform::FontHandle font, std::u16string_view text) override {

@@ -45,22 +45,22 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont) {
   afx::Session* s = afx::Current();
   if (!s) return FALSE;
 
-  orvela::platform::FontSpec spec;
-  spec.face = std::u16string(m_logFont.lfFaceName);
-  spec.height = m_logFont.lfHeight;
-  spec.width = m_logFont.lfWidth;
-  spec.escapement = m_logFont.lfEscapement;
-  spec.orientation = m_logFont.lfOrientation;
-  spec.weight = m_logFont.lfWeight;
-  spec.italic = m_logFont.lfItalic != 0;
-  spec.underline = m_logFont.lfUnderline != 0;
-  spec.strikeOut = m_logFont.lfStrikeOut != 0;
-  spec.charSet = m_logFont.lfCharSet;
-  spec.outPrecision = m_logFont.lfOutPrecision;
-  spec.clipPrecision = m_logFont.lfClipPrecision;
-  spec.quality = m_logFont.lfQuality;
-  spec.pitchAndFamily = m_logFont.lfPitchAndFamily;
-  m_handle = s->ws().createFont(spec);
+  orvela::platform::FontSpec wanted;
+  wanted.face = std::u16string(m_logFont.lfFaceName);
+  wanted.height = m_logFont.lfHeight;
+  wanted.width = m_logFont.lfWidth;
+  wanted.escapement = m_logFont.lfEscapement;
+  wanted.orientation = m_logFont.lfOrientation;
+  wanted.weight = m_logFont.lfWeight;
+  wanted.italic = m_logFont.lfItalic != 0;
+  wanted.underline = m_logFont.lfUnderline != 0;
+  wanted.strikeOut = m_logFont.lfStrikeOut != 0;
+  wanted.charSet = m_logFont.lfCharSet;
+  wanted.outPrecision = m_logFont.lfOutPrecision;
+  wanted.clipPrecision = m_logFont.lfClipPrecision;
+  wanted.quality = m_logFont.lfQuality;
+  wanted.pitchAndFamily = m_logFont.lfPitchAndFamily;
+  m_handle = s->ws().createFont(wanted);
   m_session = s->id;
   return m_handle != 0 ? TRUE : FALSE;
 }

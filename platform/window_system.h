@@ -138,7 +138,7 @@ class WindowSystem {
   virtual void updateView(NativeHandle frame, const ViewState& state) = 0;
 
   // Fonts and text.
-  virtual FontHandle createFont(const FontSpec& spec) = 0;  // 0 on failure
+  virtual FontHandle createFont(const FontSpec& wanted) = 0;  // 0 on failure
   virtual void destroyFont(FontHandle font) = 0;
   virtual TextMetrics textMetrics(FontHandle font) = 0;
   virtual Size textExtent(FontHandle font, std::u16string_view text) = 0;

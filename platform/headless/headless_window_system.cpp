@@ -98,22 +98,22 @@ void HeadlessWindowSystem::updateView(NativeHandle frame, const ViewState& state
 
 // --- Fonts and text ---
 
-FontHandle HeadlessWindowSystem::createFont(const FontSpec& spec) {
+FontHandle HeadlessWindowSystem::createFont(const FontSpec& wanted) {
   FontHandle handle = nextFont_++;
-  fonts_[handle] = spec;
+  fonts_[handle] = wanted;
   return handle;
 }
 
 void HeadlessWindowSystem::destroyFont(FontHandle font) { fonts_.erase(font); }
 
 TextMetrics HeadlessWindowSystem::textMetrics(FontHandle font) {
-  const FontSpec* spec = this->font(font);
-  return HeadlessTextMetrics(spec ? spec->height : kHeadlessDefaultFontHeight);
+  const FontSpec* wanted = this->font(font);
+  return HeadlessTextMetrics(wanted ? wanted->height : kHeadlessDefaultFontHeight);
 }
 
 Size HeadlessWindowSystem::textExtent(FontHandle font, std::u16string_view text) {
-  const FontSpec* spec = this->font(font);
-  return HeadlessTextExtent(spec ? spec->height : kHeadlessDefaultFontHeight, text);
+  const FontSpec* wanted = this->font(font);
+  return HeadlessTextExtent(wanted ? wanted->height : kHeadlessDefaultFontHeight, text);
 }
 
 void HeadlessWindowSystem::paintView(NativeHandle frame, const ViewPaint& paint) {

@@ -54,7 +54,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   Size frameClientSize(NativeHandle frame, const Rect& outer, std::uint32_t style) override;
   int verticalScrollBarWidth() override;
   void updateView(NativeHandle frame, const ViewState& state) override;
-  FontHandle createFont(const FontSpec& spec) override;
+  FontHandle createFont(const FontSpec& wanted) override;
   void destroyFont(FontHandle font) override;
   TextMetrics textMetrics(FontHandle font) override;
   Size textExtent(FontHandle font, std::u16string_view text) override;

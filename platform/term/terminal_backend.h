@@ -30,7 +30,7 @@ class TerminalBackend final : public WindowSystem {
   int verticalScrollBarWidth() override { return 1; }
   void updateView(NativeHandle frame, const ViewState& state) override;
 
-  FontHandle createFont(const FontSpec& spec) override;
+  FontHandle createFont(const FontSpec& wanted) override;
   void destroyFont(FontHandle font) override;
   TextMetrics textMetrics(FontHandle font) override;
   Size textExtent(FontHandle font, std::u16string_view text) override;

@@ -21,12 +21,12 @@ int FontPixelSize(int height) {
   return height < -0x7FFF || height > 0x7FFF ? 0x7FFF : std::abs(height);
 }
 
-FontRequest MakeFontRequest(const FontSpec& spec) {
+FontRequest MakeFontRequest(const FontSpec& wanted) {
   FontRequest request;
-  request.family = Utf16ToUtf8Escaped(spec.face);
-  request.pixelSize = FontPixelSize(spec.height);
-  request.fcWeight = FontconfigWeight(spec.weight);
-  request.italic = spec.italic;
+  request.family = Utf16ToUtf8Escaped(wanted.face);
+  request.pixelSize = FontPixelSize(wanted.height);
+  request.fcWeight = FontconfigWeight(wanted.weight);
+  request.italic = wanted.italic;
   return request;
 }
 

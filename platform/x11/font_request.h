@@ -21,7 +21,7 @@ struct FontRequest {
 double FontconfigWeight(int weight);
 // The pixel size for a height argument: its absolute value, 0 taking the default.
 int FontPixelSize(int height);
-FontRequest MakeFontRequest(const FontSpec& spec);
+FontRequest MakeFontRequest(const FontSpec& wanted);
 
 // What a matched face reports, in pixels.
 struct FaceMeasures {

@@ -58,9 +58,9 @@ void FontStore::close(Face& face) {
   face.primary = nullptr;
 }
 
-FontHandle FontStore::create(const FontSpec& spec) {
+FontHandle FontStore::create(const FontSpec& wanted) {
   auto face = std::make_unique<Face>();
-  face->request = MakeFontRequest(spec);
+  face->request = MakeFontRequest(wanted);
   face->primary = OpenMatchedFont(display_, screen_, face->request);
   if (!face->primary) return 0;
   const FontHandle handle = next_++;

@@ -26,7 +26,7 @@ class FontStore {
   FontStore(const FontStore&) = delete;
   FontStore& operator=(const FontStore&) = delete;
 
-  FontHandle create(const FontSpec& spec);  // 0 when no face can be opened
+  FontHandle create(const FontSpec& wanted);  // 0 when no face can be opened
   void destroy(FontHandle font);
   TextMetrics metrics(FontHandle font);
   Size extent(FontHandle font, std::u16string_view text);

@@ -31,7 +31,7 @@ class X11WindowSystem final : public WindowSystem {
   int verticalScrollBarWidth() override;
   void updateView(NativeHandle frame, const ViewState& state) override;
 
-  FontHandle createFont(const FontSpec& spec) override;
+  FontHandle createFont(const FontSpec& wanted) override;
   void destroyFont(FontHandle font) override;
   TextMetrics textMetrics(FontHandle font) override;
   Size textExtent(FontHandle font, std::u16string_view text) override;

@@ -84,7 +84,7 @@ void X11WindowSystem::updateView(NativeHandle handle, const ViewState& state) {
   }
 }
 
-FontHandle X11WindowSystem::createFont(const FontSpec& spec) { return fonts_->create(spec); }
+FontHandle X11WindowSystem::createFont(const FontSpec& wanted) { return fonts_->create(wanted); }
 void X11WindowSystem::destroyFont(FontHandle font) { fonts_->destroy(font); }
 TextMetrics X11WindowSystem::textMetrics(FontHandle font) { return fonts_->metrics(font); }
 

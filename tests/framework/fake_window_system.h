@@ -84,10 +84,10 @@ class FakeWindowSystem : public WindowSystem {
     ++frames[frame].viewUpdates;
   }
 
-  FontHandle createFont(const FontSpec& spec) override {
+  FontHandle createFont(const FontSpec& wanted) override {
     if (failFonts) return 0;
     const FontHandle h = m_nextHandle++;
-    fonts[h] = spec;
+    fonts[h] = wanted;
     return h;
   }
   void destroyFont(FontHandle font) override { destroyedFonts.push_back(font); }

@@ -41,11 +41,11 @@ TEST(HeadlessFonts, DefaultFontAndCreatedFontsMeasureByTheirHeight) {
   HeadlessWindowSystem ws;
   EXPECT_EQ(ws.textMetrics(0).height, 10);
   EXPECT_EQ(ws.textMetrics(0).externalLeading, 1);
-  FontSpec spec;
-  spec.face = u"Courier New";
-  spec.height = -16;
-  spec.weight = 700;
-  FontHandle font = ws.createFont(spec);
+  FontSpec wanted;
+  wanted.face = u"Courier New";
+  wanted.height = -16;
+  wanted.weight = 700;
+  FontHandle font = ws.createFont(wanted);
   ASSERT_NE(font, 0u);
   EXPECT_EQ(ws.font(font)->face, u"Courier New");
   EXPECT_EQ(ws.textMetrics(font).height, 16);

@@ -148,11 +148,11 @@ TEST_F(X11Display, MovesByOthersAreReportedAsOuterRectangles) {
 }
 
 TEST_F(X11Display, CourierNewMatchesThroughFontconfigWithTheMetricRule) {
-  FontSpec spec;
-  spec.face = u"Courier New";
-  spec.height = -12;
-  spec.weight = 500;
-  const FontHandle font = ws->createFont(spec);
+  FontSpec wanted;
+  wanted.face = u"Courier New";
+  wanted.height = -12;
+  wanted.weight = 500;
+  const FontHandle font = ws->createFont(wanted);
   ASSERT_NE(font, 0u);
   const std::string expected = Shell("fc-match -f '%{family[0]}' 'Courier New'");
   auto* x11 = dynamic_cast<x11::X11WindowSystem*>(ws);
@@ -169,10 +169,10 @@ TEST_F(X11Display, CourierNewMatchesThroughFontconfigWithTheMetricRule) {
   EXPECT_EQ(one.cy, m.height);
   EXPECT_EQ(ws->textExtent(font, u"").cx, 0);
 
-  spec.height = 0;  // the default height
-  const FontHandle standard = ws->createFont(spec);
-  spec.height = -24;
-  const FontHandle big = ws->createFont(spec);
+  wanted.height = 0;  // the default height
+  const FontHandle standard = ws->createFont(wanted);
+  wanted.height = -24;
+  const FontHandle big = ws->createFont(wanted);
   EXPECT_EQ(ws->textMetrics(standard).height, m.height);
   EXPECT_GT(ws->textMetrics(big).height, m.height + 8);
   // The fresh device context's font exists without CreateFont.
@@ -188,10 +188,10 @@ TEST_F(X11Display, CharactersTheFaceLacksComeFromAnotherFace) {
       Shell("fc-list ':charset=2603' family").empty() || !Shell("fc-list ':charset=e000' family").empty())
     GTEST_SKIP() << "the installed fonts do not make the case";
   const NativeHandle frame = showFrame(kThinBorderStyle, {100, 100, 300, 200});
-  FontSpec spec;
-  spec.face = u"Liberation Mono";
-  spec.height = -24;
-  const FontHandle font = ws->createFont(spec);
+  FontSpec wanted;
+  wanted.face = u"Liberation Mono";
+  wanted.height = -24;
+  const FontHandle font = ws->createFont(wanted);
   const TextMetrics m = ws->textMetrics(font);
   const int h = m.height + m.externalLeading;
   ViewPaint paint;
@@ -214,10 +214,10 @@ TEST_F(X11Display, CharactersTheFaceLacksComeFromAnotherFace) {
 
 TEST_F(X11Display, PaintDrawsBlackRunsOnWhiteClippedInsideTheOwnBorder) {
   const NativeHandle frame = showFrame(kThinBorderStyle, {100, 100, 500, 350});
-  FontSpec spec;
-  spec.face = u"Courier New";
-  spec.height = -12;
-  const FontHandle font = ws->createFont(spec);
+  FontSpec wanted;
+  wanted.face = u"Courier New";
+  wanted.height = -12;
+  const FontHandle font = ws->createFont(wanted);
   const TextMetrics m = ws->textMetrics(font);
   const int h = m.height + m.externalLeading;
   ViewPaint paint;

@@ -92,11 +92,11 @@ Cell CourierNew12() {
   static Cell cell = [] {
     std::string error;
     auto ws = CreateX11WindowSystem(error);
-    FontSpec spec;
-    spec.face = u"Courier New";
-    spec.height = -12;
-    spec.weight = 500;
-    const FontHandle font = ws->createFont(spec);
+    FontSpec wanted;
+    wanted.face = u"Courier New";
+    wanted.height = -12;
+    wanted.weight = 500;
+    const FontHandle font = ws->createFont(wanted);
     const TextMetrics m = ws->textMetrics(font);
     return Cell{ws->textExtent(font, u"X").cx, m.height + m.externalLeading};
   }();

@@ -30,18 +30,18 @@ TEST(FontRequest, PixelSizeIsTheAbsoluteHeightWithTwelveForZero) {
 }
 
 TEST(FontRequest, SpecBecomesAPatternRequest) {
-  FontSpec spec;
-  spec.face = u"Courier New";
-  spec.height = -14;
-  spec.weight = 0;
-  spec.italic = true;
-  const FontRequest r = MakeFontRequest(spec);
+  FontSpec wanted;
+  wanted.face = u"Courier New";
+  wanted.height = -14;
+  wanted.weight = 0;
+  wanted.italic = true;
+  const FontRequest r = MakeFontRequest(wanted);
   EXPECT_EQ(r.family, "Courier New");
   EXPECT_DOUBLE_EQ(r.pixelSize, 14);
   EXPECT_DOUBLE_EQ(r.fcWeight, FC_WEIGHT_REGULAR);
   EXPECT_TRUE(r.italic);
-  spec.face = u"Z\u00FCrich";
-  EXPECT_EQ(MakeFontRequest(spec).family, "Z\xC3\xBCrich");
+  wanted.face = u"Z\u00FCrich";
+  EXPECT_EQ(MakeFontRequest(wanted).family, "Z\xC3\xBCrich");
 }
 
 TEST(FontRequest, HeightIsAscentPlusDescentAndLeadingNeverNegative) {
