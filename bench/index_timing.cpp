@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/heap.h"
 #include "textfile/tsm_stdio_file.h"
 
 namespace orvela::bench {
@@ -18,8 +19,9 @@ constexpr ULONGLONG kBatchBytes = 256 * 1024;
 IndexRun IndexOnce(const std::string& path, IndexMethod method, std::uint64_t capacity) {
   // One block at full capacity, as the viewer allocates it: pages that are
   // never written are never resident.
-  std::unique_ptr<ULONGLONG, decltype(&std::free)> index(
-      static_cast<ULONGLONG*>(std::malloc((capacity + 1) * sizeof(ULONGLONG))), &std::free);
+  std::unique_ptr<ULONGLONG, decltype(&orvela::platform::HeapRelease)> index(
+      static_cast<ULONGLONG*>(orvela::platform::HeapAllocate((capacity + 1) * sizeof(ULONGLONG))),
+      &orvela::platform::HeapRelease);
   if (!index) throw std::runtime_error("cannot allocate the index");
   CTSMStdioFile file;
   const auto start = std::chrono::steady_clock::now();

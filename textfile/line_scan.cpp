@@ -15,7 +15,7 @@ LineControl ClassifyByte(unsigned char c) {
     case 0x0A: return LineControl::lf;
     case 0x0D: return LineControl::cr;
     case 0x00: return LineControl::nul;
-    default: return c >= 0x80 ? LineControl::high : LineControl::none;
+    default: return LineControl::none;
   }
 }
 
@@ -34,16 +34,25 @@ ScanHit ByteHit(const unsigned char* p, std::size_t i) { return {i, ClassifyByte
 
 #if defined(__SSE2__)
 
-// A mask of the bytes of the 16 at p that are LF, CR or NUL, and with high
-// also those with the top bit set.
-inline unsigned ControlMask(const unsigned char* p, bool high) {
+// A mask of the bytes of the 16 at p that are LF, CR or NUL.
+inline unsigned ControlMask(const unsigned char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i hit = _mm_or_si128(
       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D))),
       _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+
+inline unsigned CrOrHighMask(const unsigned char* p, bool high) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D))));
   if (high) mask |= static_cast<unsigned>(_mm_movemask_epi8(v));
   return mask;
+}
+
+inline unsigned CrUnitMask(const unsigned char* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x000D))));
 }
 
 inline unsigned NulOrLfMask(const unsigned char* p) {
@@ -94,17 +103,15 @@ std::size_t FirstMarked(const unsigned char* p, std::size_t n, MaskAt maskAt) {
 
 }  // namespace
 
-ScanHit FindLineControlByte(const unsigned char* p, std::size_t n, bool stopAtHighBytes) {
+ScanHit FindLineControlByte(const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const std::size_t at = FirstMarked(p, n, [stopAtHighBytes](const unsigned char* q) {
-    return ControlMask(q, stopAtHighBytes);
-  });
+  const std::size_t at = FirstMarked(p, n, [](const unsigned char* q) { return ControlMask(q); });
   if (at != static_cast<std::size_t>(-1)) return at < n ? ByteHit(p, at) : ScanHit{n, LineControl::none};
 #endif
   for (; i < n; ++i) {
     const LineControl c = ClassifyByte(p[i]);
-    if (c != LineControl::none && (c != LineControl::high || stopAtHighBytes)) return {i, c};
+    if (c != LineControl::none) return {i, c};
   }
   return {n, LineControl::none};
 }
@@ -136,6 +143,27 @@ ScanHit FindNulOrLfByte(const unsigned char* p, std::size_t n) {
   if (const void* nul = std::memchr(p, 0x00, limit))
     return {static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p), LineControl::nul};
   return {limit, limit < n ? LineControl::lf : LineControl::none};
+}
+
+bool HasCrOrHighByte(const unsigned char* p, std::size_t n, bool high) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    return FirstMarked(p, n, [high](const unsigned char* q) { return CrOrHighMask(q, high); }) < n;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] == 0x0D || (high && p[i] >= 0x80)) return true;
+  return false;
+}
+
+bool HasCrUnit(const unsigned char* p, std::size_t units) {
+#if defined(__SSE2__)
+  // Every vector starts at an even byte, so a mark falls on a unit's first byte.
+  if (units >= 8) return FirstMarked(p, units * 2, [](const unsigned char* q) { return CrUnitMask(q); }) < units * 2;
+#endif
+  for (std::size_t i = 0; i < units; ++i)
+    if (UnitAt(p, i) == 0x000D) return true;
+  return false;
 }
 
 }  // namespace orvela::textfile

@@ -16,17 +16,15 @@
 namespace orvela::textfile {
 
 // What a search stopped at.
-enum class LineControl { none, lf, cr, nul, high };
+enum class LineControl { none, lf, cr, nul };
 
 struct ScanHit {
   std::size_t index;    // units before the hit; the length searched when none
   LineControl control;  // none when nothing was found
 };
 
-// 8-bit text: the first byte of p[0, n) that is 0A, 0D or 00, and with
-// stopAtHighBytes also any byte of 80 or above (in UTF-8 the start or the
-// inside of a longer sequence).
-ScanHit FindLineControlByte(const unsigned char* p, std::size_t n, bool stopAtHighBytes);
+// 8-bit text: the first byte of p[0, n) that is 0A, 0D or 00.
+ScanHit FindLineControlByte(const unsigned char* p, std::size_t n);
 
 // UTF-16 little-endian: the first of the units p[0, 2 * units) that is 000A,
 // 000D or 0000. p needs no alignment.
@@ -36,10 +34,18 @@ ScanHit FindLineControlUnit(const unsigned char* p, std::size_t units);
 // lf or nul; CRs are not looked for.
 ScanHit FindNulOrLfByte(const unsigned char* p, std::size_t n);
 
-// The marks of one block of 64 bytes, bit i for byte i.
+// Whether any byte of p[0, n) is CR, or with high also 80 or above (in UTF-8,
+// part of a longer sequence).
+bool HasCrOrHighByte(const unsigned char* p, std::size_t n, bool high);
+
+// UTF-16 little-endian: whether any of the units p[0, 2 * units) is 000D.
+bool HasCrUnit(const unsigned char* p, std::size_t units);
+
+// The marks of one block of 64 bytes, bit i for byte i; in UTF-16 a unit is
+// marked on its first byte.
 struct BlockMarks {
-  std::uint64_t controls;  // LF, CR or NUL: in 8-bit text the byte, in UTF-16 the first byte of the unit
-  std::uint64_t high;      // 8-bit text: bytes of 80 or above; always 0 in UTF-16
+  std::uint64_t lf;
+  std::uint64_t nul;
 };
 
 #if defined(__SSE2__)
@@ -56,17 +62,14 @@ inline BlockMarks MarkBlockBytes(const unsigned char* p) {
 #if defined(__SSE2__)
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D))),
-        _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    m.controls |= detail::Marks16(hit) << (16 * k);
-    m.high |= detail::Marks16(v) << (16 * k);
+    m.lf |= detail::Marks16(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A))) << (16 * k);
+    m.nul |= detail::Marks16(_mm_cmpeq_epi8(v, _mm_setzero_si128())) << (16 * k);
   }
 #else
   for (int i = 0; i < 64; ++i) {
     const unsigned char c = p[i];
-    if (c == 0x0A || c == 0x0D || c == 0x00) m.controls |= std::uint64_t{1} << i;
-    if (c >= 0x80) m.high |= std::uint64_t{1} << i;
+    if (c == 0x0A) m.lf |= std::uint64_t{1} << i;
+    if (c == 0x00) m.nul |= std::uint64_t{1} << i;
   }
 #endif
   return m;
@@ -78,33 +81,36 @@ inline BlockMarks MarkBlockUnits(const unsigned char* p) {
 #if defined(__SSE2__)
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x000A)), _mm_cmpeq_epi16(v, _mm_set1_epi16(0x000D))),
-        _mm_cmpeq_epi16(v, _mm_setzero_si128()));
-    m.controls |= detail::Marks16(hit) << (16 * k);
+    m.lf |= detail::Marks16(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x000A))) << (16 * k);
+    m.nul |= detail::Marks16(_mm_cmpeq_epi16(v, _mm_setzero_si128())) << (16 * k);
   }
-  m.controls &= 0x5555555555555555ULL;  // one bit per unit, on its first byte
+  m.lf &= 0x5555555555555555ULL;  // one bit per unit, on its first byte
+  m.nul &= 0x5555555555555555ULL;
 #else
   for (int i = 0; i < 64; i += 2) {
     const unsigned u = p[i] | (p[i + 1] << 8);
-    if (u == 0x000A || u == 0x000D || u == 0x0000) m.controls |= std::uint64_t{1} << i;
+    if (u == 0x000A) m.lf |= std::uint64_t{1} << i;
+    if (u == 0x0000) m.nul |= std::uint64_t{1} << i;
   }
 #endif
   return m;
 }
 
 #if defined(ORVELA_HAVE_AVX2_PATH)
+namespace detail {
+[[gnu::target("avx2")]] inline std::uint64_t Marks32(__m256i hit) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hit)));
+}
+}  // namespace detail
+
 // The same marks with 32-byte vectors, for processors that have AVX2 (ask
 // HaveAvx2 first).
 [[gnu::target("avx2")]] inline BlockMarks MarkBlockBytesAvx2(const unsigned char* p) {
   BlockMarks m{0, 0};
   for (int k = 0; k < 2; ++k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-    const __m256i hit = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0A)), _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0D))),
-        _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-    m.controls |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hit))) << (32 * k);
-    m.high |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v))) << (32 * k);
+    m.lf |= detail::Marks32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0A))) << (32 * k);
+    m.nul |= detail::Marks32(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())) << (32 * k);
   }
   return m;
 }
@@ -113,18 +119,18 @@ inline BlockMarks MarkBlockUnits(const unsigned char* p) {
   BlockMarks m{0, 0};
   for (int k = 0; k < 2; ++k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-    const __m256i hit = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(0x000A)),
-                        _mm256_cmpeq_epi16(v, _mm256_set1_epi16(0x000D))),
-        _mm256_cmpeq_epi16(v, _mm256_setzero_si256()));
-    m.controls |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(hit))) << (32 * k);
+    m.lf |= detail::Marks32(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(0x000A))) << (32 * k);
+    m.nul |= detail::Marks32(_mm256_cmpeq_epi16(v, _mm256_setzero_si256())) << (32 * k);
   }
-  m.controls &= 0x5555555555555555ULL;
+  m.lf &= 0x5555555555555555ULL;
+  m.nul &= 0x5555555555555555ULL;
   return m;
 }
 
+// AVX2 and the bit instructions that come with it on every processor that has it.
 inline bool HaveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
+  static const bool have =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
   return have;
 }
 #endif

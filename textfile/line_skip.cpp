@@ -1,13 +1,16 @@
 // Skipping lines without their text, for the line index. ReadString takes a
 // line in pieces of at most m_chunk's size, and a piece's characters count
-// against the capacity only once its CRs are gone. Where a line has no NUL
-// and its characters are one byte or one unit each, the pieces cannot change
-// where the line ends: ReadString stops after the LF, or after the
-// (nMax - 1)-th character that is not a CR, or at the end of the file, however
-// the pieces fall. Those lines are settled by a search straight in the read
-// window. Every other line takes the piece rules, through the same loop as
-// ReadString.
+// against the capacity only once its CRs are gone. Where a line has no NUL,
+// its pieces cannot change where it ends: every byte (or UTF-16 unit) that is
+// not a CR gives at least one character and never more than one, except that
+// in UTF-8 a sequence of several bytes gives one or two. So ReadString stops
+// after the LF when fewer than nMax - 1 bytes that are not CRs come before it,
+// and, in text whose characters are one byte or one unit each, after the
+// (nMax - 1)-th character that is not a CR otherwise. Those lines are settled
+// by a search straight in the read window. Every other line takes the piece
+// rules, through the same loop as ReadString.
 #include <algorithm>
+#include <bit>
 
 #include "platform/code_page.h"
 #include "textfile/line_scan.h"
@@ -68,7 +71,6 @@ struct WindowLines {
   std::size_t end;       // its valid bytes (whole units)
   ULONGLONG base;        // the file position of bytes[0]
   std::size_t limit;     // characters of a line, CRs not counted
-  std::size_t firstPiece;  // UTF-8: bytes of a line's first piece
   ULONGLONG* positions;
   UINT room;
   ULONGLONG budgetEnd;
@@ -81,99 +83,171 @@ struct MarkBy16 {
   static orvela::textfile::BlockMarks Mark(const BYTE* p) {
     return kCs == 2 ? orvela::textfile::MarkBlockUnits(p) : orvela::textfile::MarkBlockBytes(p);
   }
+  // The lowest set bit's index, 64 for none; x without its lowest set bit.
+  static std::uint64_t Lowest(std::uint64_t x) { return static_cast<std::uint64_t>(std::countr_zero(x)); }
+  static std::uint64_t DropLowest(std::uint64_t x) { return x & (x - 1); }
+  static std::uint64_t Count(std::uint64_t x) { return static_cast<std::uint64_t>(std::popcount(x)); }
 };
 
 #if defined(ORVELA_HAVE_AVX2_PATH)
+#define ORVELA_AVX2_TARGET gnu::target("avx2,bmi,bmi2,popcnt")
+// The bit instructions keep the loop free of branches on the number of LFs.
 struct MarkBy32 {
   template <std::size_t kCs>
-  [[gnu::target("avx2")]] static orvela::textfile::BlockMarks Mark(const BYTE* p) {
+  [[ORVELA_AVX2_TARGET]] static orvela::textfile::BlockMarks Mark(const BYTE* p) {
     return kCs == 2 ? orvela::textfile::MarkBlockUnitsAvx2(p) : orvela::textfile::MarkBlockBytesAvx2(p);
+  }
+  [[ORVELA_AVX2_TARGET]] static std::uint64_t Lowest(std::uint64_t x) { return _tzcnt_u64(x); }
+  [[ORVELA_AVX2_TARGET]] static std::uint64_t DropLowest(std::uint64_t x) { return _blsr_u64(x); }
+  [[ORVELA_AVX2_TARGET]] static std::uint64_t Count(std::uint64_t x) {
+    return static_cast<std::uint64_t>(_mm_popcnt_u64(x));
   }
 };
 #endif
 
-template <std::size_t kCs, bool kUtf8, class Marker>
-inline orvela::textfile::BlockMarks MarkBlock(const BYTE* w, std::size_t block,
-                                                                    std::size_t end) {
+// The marks of the block at w + block, of which only the bytes below end count.
+template <std::size_t kCs, class Marker>
+inline orvela::textfile::BlockMarks MarkBlock(const BYTE* w, std::size_t block, std::size_t end) {
   orvela::textfile::BlockMarks m = Marker::template Mark<kCs>(w + block);
-  if (!kUtf8) m.high = 0;
   if (end - block < 64) {
     const std::uint64_t valid = (std::uint64_t{1} << (end - block)) - 1;
-    m.controls &= valid;
-    m.high &= valid;
+    m.lf &= valid;
+    m.nul &= valid;
   }
   return m;
 }
 
+// Takes whole blocks from `block` on while every line in them ends at its
+// LF: no NUL, and the first LF fewer than limitBytes bytes after the line's
+// start (the others follow within the block). Stops before wholeEnd and while
+// room for one block's entries is left; returns with `marks` holding the
+// marks of the block it stopped at, when that lies below end.
+template <std::size_t kCs, class Marker>
+[[gnu::always_inline]] inline void TakeWholeBlocks(const BYTE* w, std::size_t end, std::size_t wholeEnd,
+                                                   ULONGLONG base, std::size_t limitBytes, std::size_t& blockInOut,
+                                                   std::size_t& lineInOut, ULONGLONG*& outInOut,
+                                                   const ULONGLONG* outEnd,
+                                                   orvela::textfile::BlockMarks& marks) {
+  std::size_t block = blockInOut;
+  std::size_t line = lineInOut;
+  ULONGLONG* out = outInOut;
+  for (;;) {
+    const std::uint64_t lfs = marks.lf;
+    const std::size_t first = block + Marker::Lowest(lfs);  // block + 64: none
+    if (marks.nul != 0 || first - line >= limitBytes || block + 64 > wholeEnd || outEnd - out <= 64) break;
+    // Every LF ends a line and starts the next. The first two entries are
+    // written whether or not there are so many LFs; only those that exist
+    // are kept.
+    const ULONGLONG next = base + block + kCs;
+    std::uint64_t bits = lfs;
+    out[0] = base + line;
+    out[1] = next + Marker::Lowest(bits);
+    bits = Marker::DropLowest(bits);
+    out[2] = next + Marker::Lowest(bits);
+    bits = Marker::DropLowest(bits);
+    for (int i = 3; bits != 0; ++i) {
+      out[i] = next + Marker::Lowest(bits);
+      bits = Marker::DropLowest(bits);
+    }
+    out += Marker::Count(lfs);
+    const std::size_t lastLf = 63 - static_cast<std::size_t>(std::countl_zero(lfs | 1));
+    line = lfs != 0 ? block + lastLf + kCs : line;
+    block += 64;
+    if (block >= end) break;
+    marks = MarkBlock<kCs, Marker>(w, block, end);
+  }
+  blockInOut = block;
+  lineInOut = line;
+  outInOut = out;
+}
+
+// Whether a line of more than limitBytes bytes, from lineStart, ends after
+// the first limitBytes: when they hold no CR, and in UTF-8 only ASCII, so
+// that each is one character.
+template <std::size_t kCs, bool kUtf8>
+inline bool CutsAtCapacity(const BYTE* lineStart, std::size_t limitBytes) {
+  if (kCs == 2) return !orvela::textfile::HasCrUnit(lineStart, limitBytes / 2);
+  return !orvela::textfile::HasCrOrHighByte(lineStart, limitBytes, kUtf8);
+}
+
 // Settles lines from `line` (a window offset) on; returns how many, and
-// leaves `line` at the start of the first line not taken. Few variables are
-// live in the loop, so that all of them stay in registers.
+// leaves `line` at the start of the first line not taken. A line whose LF
+// comes fewer than limitBytes bytes after its start ends there, whatever
+// CRs or sequences it holds; a longer one ends after limitBytes bytes when
+// CutsAtCapacity says so; a NUL, or any other long line, is left to the
+// piece rules. Few variables are live in the loop, so that all of them stay
+// in registers.
 template <std::size_t kCs, bool kUtf8, class Marker>
 inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
   const BYTE* const w = in.bytes;
   const std::size_t end = in.end;
   const ULONGLONG base = in.base;
-  const std::size_t limitBytes = in.limit * kCs;  // a line without CRs ends here at the latest
-  const std::size_t firstPiece = in.firstPiece;
+  const std::size_t limitBytes = in.limit * kCs;
   ULONGLONG* out = in.positions;
   ULONGLONG* const outEnd = in.positions + in.room;
   // The budget as a window offset: a line that ends at or beyond it is the last.
   const std::size_t budgetLine = in.budgetEnd <= base         ? 0
                                  : in.budgetEnd - base < end ? static_cast<std::size_t>(in.budgetEnd - base)
                                                              : end + 1;
+  // Blocks that lie wholly below the budget, the window's end and the room
+  // left for entries (a block full of LFs, and one to spare) are taken whole
+  // while their first LF is close enough to the line's start.
+  const std::size_t wholeEnd = std::min(end, budgetLine == 0 ? 0 : budgetLine - 1);
+  const bool wholeBlocks = limitBytes >= 64;
   std::size_t line = lineInOut;
-  std::size_t crBytes = 0;     // bytes of the CRs since the line's start
-  std::uint64_t highMask = ~std::uint64_t{0};  // 0 once UTF-8 beyond ASCII was met in the line
   std::size_t block = line & ~std::size_t{63};
-  orvela::textfile::BlockMarks marks = MarkBlock<kCs, kUtf8, Marker>(w, block, end);
+  orvela::textfile::BlockMarks marks = MarkBlock<kCs, Marker>(w, block, end);
   const std::uint64_t before = (std::uint64_t{1} << (line - block)) - 1;
-  marks.controls &= ~before;
-  marks.high &= ~before;
+  marks.lf &= ~before;
+  marks.nul &= ~before;
   for (;;) {
-    const std::uint64_t events = marks.controls | (marks.high & highMask);
-    if (events == 0) {
-      block += 64;
-      if (block < end) {
-        marks = MarkBlock<kCs, kUtf8, Marker>(w, block, end);
-        continue;
-      }
-      // The window ends inside the line. Without CRs, and in ASCII, the
-      // line still ends where its characters reach the capacity.
-      while (crBytes == 0 && highMask != 0 && end - line >= limitBytes) {
+    if (wholeBlocks) {
+      TakeWholeBlocks<kCs, Marker>(w, end, wholeEnd, base, limitBytes, block, line, out, outEnd, marks);
+      if (block >= end) break;
+    }
+    // One mark at a time.
+    bool stop = false;
+    for (std::uint64_t events = marks.lf | marks.nul; events != 0;) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(events));
+      if (at - line >= limitBytes) {
+        // The capacity is reached before this mark.
+        if (!CutsAtCapacity<kCs, kUtf8>(w + line, limitBytes)) {
+          stop = true;
+          break;
+        }
         *out++ = base + line;
         line += limitBytes;
-        if (out == outEnd || line >= budgetLine) break;
+        if (out == outEnd || line >= budgetLine) {
+          stop = true;
+          break;
+        }
+        continue;
       }
-      break;
+      if (marks.nul & (std::uint64_t{1} << (at - block))) {
+        stop = true;
+        break;
+      }
+      *out++ = base + line;
+      line = at + kCs;
+      events &= events - 1;
+      if (out == outEnd || line >= budgetLine) {
+        stop = true;
+        break;
+      }
     }
-    const std::size_t at = block + static_cast<std::size_t>(__builtin_ctzll(events));
-    if (kUtf8 && highMask == 0) {
-      if (at - line >= firstPiece) break;  // the LF is not in the first piece
-    } else if (at - line - crBytes >= limitBytes) {
-      // The capacity is reached before this mark; where, only CRs can shift.
-      if (crBytes != 0) break;
+    if (stop) break;
+    block += 64;
+    if (block < end) {
+      marks = MarkBlock<kCs, Marker>(w, block, end);
+      continue;
+    }
+    // The window ends inside the line, which may still reach the capacity.
+    while (end - line >= limitBytes && CutsAtCapacity<kCs, kUtf8>(w + line, limitBytes)) {
       *out++ = base + line;
       line += limitBytes;
       if (out == outEnd || line >= budgetLine) break;
-      continue;
     }
-    const unsigned c = kCs == 2 ? static_cast<unsigned>(w[at] | (w[at + 1] << 8)) : w[at];
-    if (c == 0x00) break;
-    const std::uint64_t through = (std::uint64_t{2} << (at - block)) - 1;
-    marks.controls &= ~through;
-    marks.high &= ~through;
-    if (c == 0x0A) {
-      *out++ = base + line;
-      line = at + kCs;
-      crBytes = 0;
-      highMask = ~std::uint64_t{0};
-      if (out == outEnd || line >= budgetLine) break;
-    } else if (c == 0x0D) {
-      crBytes += kCs;
-    } else {
-      // UTF-8: a sequence begins; only the first piece can settle the line now.
-      highMask = 0;
-    }
+    break;
   }
   lineInOut = line;
   return static_cast<UINT>(out - in.positions);
@@ -187,7 +261,7 @@ template <std::size_t kCs, bool kUtf8>
 
 #if defined(ORVELA_HAVE_AVX2_PATH)
 template <std::size_t kCs, bool kUtf8>
-[[gnu::target("avx2"), gnu::flatten]] UINT SettleLinesBy32(const WindowLines& in, std::size_t& line) {
+[[ORVELA_AVX2_TARGET, gnu::flatten]] UINT SettleLinesBy32(const WindowLines& in, std::size_t& line) {
   return SettleLinesBy<kCs, kUtf8, MarkBy32>(in, line);
 }
 #endif
@@ -219,7 +293,6 @@ UINT CTSMStdioFile::SkipLinesInWindow(UINT nMax, ULONGLONG* pPositions, UINT nRo
   in.end = utf16 ? m_nWindowBytes & ~DWORD{1} : m_nWindowBytes;
   in.base = m_windowPos;
   in.limit = nMax - 1;
-  in.firstPiece = static_cast<std::size_t>(std::min<long long>(nMax, m_chunk.GetSize())) - 1;
   in.positions = pPositions;
   in.room = nRoom;
   in.budgetEnd = budgetEnd;
@@ -241,9 +314,9 @@ bool CTSMStdioFile::SkipLineBySearch(UINT nMax, BOOL& bDelivered) {
   const bool utf8 = encoding == TextEncoding::utf8;
   const std::size_t cs = orvela::textfile::CharSize(encoding);
   const std::size_t limit = nMax - 1;  // characters, CRs not counted
-  const ULONGLONG start = m_readPos;
-  ULONGLONG pos = start;
-  std::size_t count = 0;
+  ULONGLONG pos = m_readPos;
+  std::size_t count = 0;   // bytes or units so far, CRs not counted
+  bool multiByte = false;  // UTF-8: a byte of a longer sequence so far
   for (;;) {
     std::size_t available = 0;
     const BYTE* bytes = WindowBytesAt(pos, cs, available);
@@ -256,12 +329,16 @@ bool CTSMStdioFile::SkipLineBySearch(UINT nMax, BOOL& bDelivered) {
     }
     const std::size_t span = std::min(available / cs, limit - count);
     const ScanHit hit = cs == 2 ? orvela::textfile::FindLineControlUnit(bytes, span)
-                                : orvela::textfile::FindLineControlByte(bytes, span, utf8);
+                                : orvela::textfile::FindLineControlByte(bytes, span);
+    if (utf8 && !multiByte) multiByte = orvela::textfile::HasCrOrHighByte(bytes, hit.index, true);
     count += hit.index;
     pos += hit.index * cs;
     switch (hit.control) {
       case LineControl::none:
         if (count < limit) continue;  // the window ran out first
+        // The capacity is reached: after these bytes only if each was one
+        // character.
+        if (multiByte) return false;
         m_readPos = pos;
         bDelivered = TRUE;
         return true;
@@ -274,29 +351,8 @@ bool CTSMStdioFile::SkipLineBySearch(UINT nMax, BOOL& bDelivered) {
         continue;
       case LineControl::nul:
         return false;
-      case LineControl::high:
-        if (!SkipLineInFirstPiece(nMax, start, pos)) return false;
-        bDelivered = TRUE;
-        return true;
     }
   }
-}
-
-bool CTSMStdioFile::SkipLineInFirstPiece(UINT nMax, ULONGLONG start, ULONGLONG from) {
-  // A UTF-8 sequence may count as one or two characters, or be cut off by
-  // the end of a piece and left for the next. Neither matters when the
-  // line's LF lies in its first piece: that piece ends the line.
-  const std::size_t ask = static_cast<std::size_t>(std::min<long long>(nMax, m_chunk.GetSize())) - 1;
-  const std::size_t before = static_cast<std::size_t>(from - start);  // no NUL or LF among them
-  if (before >= ask) return false;
-  const std::size_t rest = ask - before;
-  if (rest > static_cast<std::size_t>(m_window.GetSize())) return false;
-  std::size_t available = 0;
-  const BYTE* bytes = WindowBytesAt(from, rest, available);
-  const ScanHit hit = orvela::textfile::FindNulOrLfByte(bytes, std::min(available, rest));
-  if (hit.control != LineControl::lf) return false;
-  m_readPos = from + hit.index + 1;
-  return true;
 }
 
 const BYTE* CTSMStdioFile::WindowBytesAt(ULONGLONG pos, std::size_t minBytes, std::size_t& available) {

@@ -56,7 +56,8 @@ class CTSMStdioFile : public CFile {
   // SkipLine(nMax) in a loop: stores the read position before each line that
   // is delivered into pPositions, and stops at the end of the file, after
   // nCapacity lines, or after the line that takes the read position
-  // nByteBudget bytes or more beyond where the call began.
+  // nByteBudget bytes or more beyond where the call began. Entries past the
+  // ones delivered, up to nCapacity, may be overwritten.
   SkippedLines SkipLines(UINT nMax, ULONGLONG* pPositions, UINT nCapacity, ULONGLONG nByteBudget);
 
   // One piece of a line of fewer than nMax characters, into m_strPiece.
@@ -99,9 +100,6 @@ class CTSMStdioFile : public CFile {
   // SkipLine without the piece rules, for the lines a search can settle:
   // false, with nothing changed, when the line needs the piece rules.
   bool SkipLineBySearch(UINT nMax, BOOL& bDelivered);
-  // UTF-8: whether the first piece of the line from start, of nMax characters,
-  // ends the line; from is where the search may begin. Moves past the LF.
-  bool SkipLineInFirstPiece(UINT nMax, ULONGLONG start, ULONGLONG from);
   // The window's bytes from pos on, filling it there when pos lies outside;
   // at least minBytes of them unless the file ends first. Null at the end.
   const BYTE* WindowBytesAt(ULONGLONG pos, std::size_t minBytes, std::size_t& available);

@@ -5,6 +5,7 @@
 
 #include "app/orvela_app.h"
 #include "app/resource.h"
+#include "platform/heap.h"
 #include "settings/ini_reader.h"
 #include "viewer/orvela_view.h"
 
@@ -70,7 +71,7 @@ BOOL COrvelaView::AllocateLineIndex() {
   void* block = nullptr;
   if (capacity >= 0) {
     m_nMaxLines = static_cast<UINT>(capacity);
-    block = std::malloc((static_cast<std::size_t>(capacity) + 1) * sizeof(ULONGLONG));
+    block = orvela::platform::HeapAllocate((static_cast<std::size_t>(capacity) + 1) * sizeof(ULONGLONG));
   }
   if (!block) {
     AfxMessageBox(IDS_OUT_OF_MEMORY, MB_OK, static_cast<UINT>(-1));

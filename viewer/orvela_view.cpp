@@ -1,10 +1,9 @@
 // Construction, the settings half of the first update, and Escape.
 #include "viewer/orvela_view.h"
 
-#include <cstdlib>
-
 #include "app/orvela_app.h"
 #include "app/resource.h"
+#include "platform/heap.h"
 #include "settings/ini_reader.h"
 
 IMPLEMENT_DYNCREATE(COrvelaView, CView)
@@ -54,7 +53,7 @@ COrvelaView::COrvelaView()
       m_nextIndexPos(0) {}
 
 COrvelaView::~COrvelaView() {
-  if (m_pLinePos) std::free(m_pLinePos);
+  orvela::platform::HeapRelease(m_pLinePos);
   m_pLinePos = nullptr;
   if (m_nTimerId != 0 && m_hWnd) KillTimer(m_nTimerId);
   m_nTimerId = 0;

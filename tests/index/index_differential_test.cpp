@@ -74,6 +74,16 @@ std::vector<FileCase> EightBitFiles() {
       {"mixed scripts with CRs", Rep("a\xC3\xA9\r\xE4\xB8\xAD\xF0\x9F\x98\x80z ", 300) + "\n"},
       {"stray continuation bytes", Rep('\x80', 2500) + "\n"},
   };
+  files.push_back({"empty lines", Rep('\n', 5000)});
+  files.push_back({"lines of one character", Rep("a\n", 4000)});
+  // Lines whose LF ends them, or no longer can, near the capacity: a
+  // sequence or a CR makes the bytes before the LF more than its characters.
+  for (std::size_t bytes : {126, 127, 128, 129, 2043, 2044, 2045, 2046, 2047, 2048}) {
+    const std::string n = std::to_string(bytes);
+    files.push_back({"accented line of " + n + " bytes", "\xC3\xA9" + Rep('a', bytes - 2) + "\nb\n"});
+    files.push_back({"line of " + n + " bytes ending in an emoji", Rep('a', bytes - 4) + "\xF0\x9F\x98\x80\nb\n"});
+    files.push_back({"line of " + n + " bytes with a CR", "\r" + Rep('a', bytes - 1) + "\nb\n"});
+  }
   for (std::size_t n : {126, 127, 128, 254, 2045, 2046, 2047, 2048, 4092, 4093, 5000}) {
     files.push_back({"line of " + std::to_string(n), Rep('a', n) + "\nb\n"});
     files.push_back({"last line of " + std::to_string(n), Rep('a', n)});
@@ -114,6 +124,7 @@ std::vector<FileCase> Utf16Files() {
          for (int i = 0; i < 1500; ++i) s += u"\U0001F600";
          return s + u"\n";
        }())},
+      {"empty lines", Utf16Bytes(Rep16(u'\n', 3000))},
       {"first lines grow the chunk", Utf16Bytes(u"1\n2\n3\n4\n5\n6\n7\n" + Rep16(u'x', 3000) + u"\n8\n")},
   };
   for (std::size_t n : {127, 128, 255, 256, 2045, 2046, 2047, 2048, 4093, 5000}) {

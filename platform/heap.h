@@ -1,0 +1,16 @@
+// The general heap, for blocks the program allocates once and fills from
+// start to end, such as the line index.
+#pragma once
+#include <cstddef>
+
+namespace orvela::platform {
+
+// bytes from the heap, or null when there are not so many. Pages are resident
+// only once written; a large block asks the system for huge pages, so that
+// filling it takes one page fault every 2 MiB rather than every 4 KiB.
+void* HeapAllocate(std::size_t bytes);
+
+// Gives back a block from HeapAllocate; null does nothing.
+void HeapRelease(void* block);
+
+}  // namespace orvela::platform
