@@ -124,7 +124,7 @@ void ViewerRows(const ScratchDir& dir, const InputFile& in) {
               f.composePageUpSeconds * 1e3);
   std::printf("  %-14s handling %8.3f ms, ComposePage %8.3f ms\n", "thumb release", f.thumbSeconds * 1e3,
               f.composeThumbSeconds * 1e3);
-  std::printf("  UpdateScrollBar %.1f ns a call (a tick makes one after every line it indexes)\n",
+  std::printf("  UpdateScrollBar %.1f ns a call (a tick makes one after each block of lines it indexes)\n",
               f.updateScrollBarSeconds * 1e9);
   const ViewerFigures t = RunViewerSession(dir.path(), in.path, maxLines, true);
   if (t.ok && t.timerRunning && t.tickWorkSeconds > 0)

@@ -128,12 +128,12 @@ void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
     for (;;) {
       const CTSMStdioFile::SkippedLines got = file->SkipLines(
           kReadCapacity, m_pLinePos + m_nLineCount, m_nMaxLines - m_nLineCount, block.Bytes());
-      // The entries are in place; the count and the scroll bar follow them
-      // one line at a time.
-      for (UINT i = 0; i < got.nLines; ++i) {
-        ++m_nLineCount;
-        UpdateScrollBar();
-      }
+      // The entries are in place. The scroll bar follows the count once per
+      // block: nothing can look at it between two lines of a tick, and it
+      // ends as it would after one update per line, since it depends only on
+      // the count, the top line and the rows.
+      m_nLineCount += got.nLines;
+      if (got.nLines > 0) UpdateScrollBar();
       if (got.bEndOfFile) {
         m_nextIndexPos = got.endOfFilePos;  // where the read that found the end began
         break;

@@ -288,6 +288,31 @@ TEST(ViewerIndex, FirstPassRunsOutOfTimeThenTicksCarryOn) {
   (void)row0;
 }
 
+// The thumb follows the lines the ticks add: it keeps the top line's share of
+// the lines below it.
+TEST(ViewerIndex, TheThumbFollowsTheTicks) {
+  ViewerHarness h;
+  h.setSettings(std::string(kTenRows) + "[Alloc]\nMaxNumLines=1000000\n");
+  h.desktop().setReadCost(20);
+  auto file = h.writeFile("t.txt", NumberedLines(5000));
+  ASSERT_TRUE(h.start(Quote(file)));
+  COrvelaView* v = h.view();
+  ASSERT_EQ(v->m_nVisibleRows, 10);
+  ASSERT_NE(v->m_nTimerId, 0u);
+  h.desktop().setReadCost(0);
+  for (int i = 0; i < 3; ++i) h.key(kDown);
+  ASSERT_EQ(v->m_nTopLine, 3);
+  auto thumb = [&] { return h.desktop().view(h.desktop().mainFrame())->scrollPos; };
+  auto expected = [&] { return static_cast<int>(3.0 / (static_cast<double>(v->m_nLineCount) - 10.0) * 30000.0); };
+  ASSERT_EQ(thumb(), expected());
+  h.desktop().setReadCost(20);
+  const UINT before = v->m_nLineCount;
+  h.advance(200);
+  ASSERT_GT(v->m_nLineCount, before);
+  EXPECT_EQ(thumb(), expected());
+  EXPECT_NE(thumb(), static_cast<int>(3.0 / (static_cast<double>(before) - 10.0) * 30000.0));
+}
+
 TEST(ViewerIndex, TicksStopWithMessageWhenTheIndexFills) {
   ViewerHarness h;
   h.setSettings("[Alloc]\nMaxNumLines=500\n");
