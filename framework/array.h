@@ -33,6 +33,8 @@ class CArray : public CObject {
     m_data.push_back(v);
     return GetSize() - 1;
   }
+  // Exchanges the elements of two arrays without copying them.
+  void Swap(CArray& other) noexcept { m_data.swap(other.m_data); }
 
  private:
   std::vector<TYPE, AfxAllocator<TYPE>> m_data;

@@ -29,6 +29,11 @@ BOOL CTSMStdioFile::SkipLine(UINT nMax) {
 CTSMStdioFile::SkippedLines CTSMStdioFile::SkipLines(UINT nMax, ULONGLONG* pPositions,
                                                      UINT nCapacity, ULONGLONG nByteBudget) {
   SkippedLines result{0, FALSE, 0};
+  m_bSkipping = true;
+  struct SkippingEnds {
+    bool& flag;
+    ~SkippingEnds() { flag = false; }
+  } skippingEnds{m_bSkipping};
   const ULONGLONG begin = m_readPos;
   const ULONGLONG budgetEnd = nByteBudget > ~0ULL - begin ? ~0ULL : begin + nByteBudget;
   while (result.nLines < nCapacity) {

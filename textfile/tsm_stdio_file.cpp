@@ -27,7 +27,18 @@ CTSMStdioFile::CTSMStdioFile()
   m_chunk.SetSize(kInitialChunkSize);
 }
 
+// The reader thread stops (with its members) before the base class closes the file.
 CTSMStdioFile::~CTSMStdioFile() = default;
+
+void CTSMStdioFile::Close() {
+  if (m_readAhead) m_readAhead->Stop();
+  CFile::Close();
+}
+
+void CTSMStdioFile::Abort() {
+  if (m_readAhead) m_readAhead->Stop();
+  CFile::Abort();
+}
 
 TextEncoding CTSMStdioFile::Encoding() const {
   if (m_bUnicode) return TextEncoding::utf16le;
@@ -92,6 +103,8 @@ BOOL CTSMStdioFile::OpenToCreate(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExc
 }
 
 ULONGLONG CTSMStdioFile::Seek(LONGLONG lOff, UINT nFrom) {
+  // Windows read ahead may be older than the file's end now.
+  if (m_readAhead) m_readAhead->Stop();
   m_readPos = CFile::Seek(lOff, nFrom);
   // A file cut short while it is open would still be served the window's old
   // bytes: a window that reaches beyond the file's end now is dropped.
@@ -146,8 +159,21 @@ BOOL CTSMStdioFile::FillWindow() { return FillWindowAt(GetReadPosition()); }
 
 BOOL CTSMStdioFile::FillWindowAt(ULONGLONG pos) {
   m_windowPos = pos;
+  std::size_t ahead = 0;
+  if (m_readAhead && m_readAhead->Take(pos, m_window, ahead)) {
+    m_nWindowBytes = static_cast<DWORD>(ahead);
+    CFile::Seek(static_cast<LONGLONG>(pos + ahead), begin);  // as if read just now
+    return m_nWindowBytes != 0 ? TRUE : FALSE;
+  }
   CFile::Seek(static_cast<LONGLONG>(pos), begin);
-  m_nWindowBytes = CFile::Read(m_window.GetData(), static_cast<UINT>(m_window.GetSize()));
+  const UINT size = static_cast<UINT>(m_window.GetSize());
+  m_nWindowBytes = CFile::Read(m_window.GetData(), size);
+  // Measuring lines reads the file window after window; the next ones are
+  // read on another thread meanwhile. A file that ends here is not.
+  if (m_bSkipping && m_nWindowBytes == size) {
+    if (!m_readAhead) m_readAhead = std::make_unique<orvela::textfile::ReadAhead>(size);
+    m_readAhead->Start(m_hFile, pos + size);
+  }
   return m_nWindowBytes != 0 ? TRUE : FALSE;
 }
 

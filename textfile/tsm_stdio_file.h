@@ -4,10 +4,13 @@
 // to: for any p that GetReadPosition() returned before a ReadString call,
 // Seek(p, CFile::begin) makes the same call return the same text again.
 #pragma once
+#include <memory>
+
 #include "framework/array.h"
 #include "framework/file.h"
 #include "framework/string.h"
 #include "textfile/piece_rules.h"
+#include "textfile/read_ahead.h"
 
 class CTSMStdioFile : public CFile {
   DECLARE_DYNAMIC(CTSMStdioFile)
@@ -28,6 +31,8 @@ class CTSMStdioFile : public CFile {
   // Sets the read position to where the base file's seek lands; the window
   // stays valid, unless the file has become shorter than the bytes it holds.
   ULONGLONG Seek(LONGLONG lOff, UINT nFrom) override;
+  void Close() override;
+  void Abort() override;
   // Delivers bytes from the read position; 0 at the end of the file.
   UINT Read(void* lpBuf, UINT nCount) override;
 
@@ -76,6 +81,11 @@ class CTSMStdioFile : public CFile {
   BOOL m_bCreateAnsi;            // a file that Open creates: TRUE 8-bit, FALSE UTF-16
 
  private:
+  // While SkipLines runs, the windows after the one being measured are read
+  // ahead; see FillWindowAt.
+  std::unique_ptr<orvela::textfile::ReadAhead> m_readAhead;
+  bool m_bSkipping = false;
+
   struct TakenPiece {
     std::size_t textBytes = 0;  // at the start of m_chunk
     BOOL lineEnded = FALSE;

@@ -1,0 +1,136 @@
+// Reading ahead while lines are skipped: the windows read on the other thread
+// must be the file's bytes at their positions, and nothing read ahead may
+// outlive a seek, a close or another file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/index/index_differential.h"
+#include "tests/platform/test_files.h"
+#include "textfile/read_ahead.h"
+
+using orvela::indexcheck::CompareIndexes;
+using orvela::indexcheck::Index;
+using orvela::indexcheck::IndexByReadString;
+using orvela::indexcheck::IndexBySkipLines;
+using orvela::indexcheck::kViewerFlags;
+using orvela::testing::CodePageScope;
+using orvela::testing::TempDir;
+using orvela::testing::Wide;
+using orvela::textfile::ReadAhead;
+
+namespace {
+
+// Lines of varied lengths, numbered so that no two windows look alike.
+std::string Lines(std::size_t bytes, const std::string& tag) {
+  std::string out;
+  for (std::size_t i = 0; out.size() < bytes; ++i)
+    out += tag + std::to_string(i) + std::string(i % 97, '.') + "\n";
+  return out;
+}
+
+Index ReferenceIndex(const std::string& path) {
+  CTSMStdioFile r;
+  EXPECT_TRUE(r.Open(Wide(path), kViewerFlags));
+  return IndexByReadString(r, 2047, 1u << 22);
+}
+
+}  // namespace
+
+TEST(ReadAhead, WindowsComeInOrderUntilTheEndAndNothingElse) {
+  constexpr std::size_t kWindow = 4096;
+  TempDir dir;
+  const std::string bytes = Lines(5 * kWindow + 1000, "w");
+  const std::string path = dir.Write("ahead.txt", bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  {
+    ReadAhead ahead(kWindow);
+    CArray<BYTE, BYTE> window;
+    window.SetSize(kWindow);
+    std::size_t got = 0;
+    EXPECT_FALSE(ahead.Take(0, window, got));  // nothing started
+    ahead.Start(fd, kWindow);
+    for (std::size_t pos = kWindow; pos < bytes.size(); pos += kWindow) {
+      ASSERT_TRUE(ahead.Take(pos, window, got)) << pos;
+      ASSERT_EQ(got, std::min(kWindow, bytes.size() - pos));
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(window.GetData()), got), bytes.substr(pos, got));
+    }
+    EXPECT_FALSE(ahead.Take(bytes.size(), window, got));  // the short window was the last
+    // A position out of turn stops it; so does a window of another size.
+    ahead.Start(fd, 0);
+    EXPECT_FALSE(ahead.Take(kWindow, window, got));
+    EXPECT_FALSE(ahead.Take(0, window, got));
+    ahead.Start(fd, 0);
+    CArray<BYTE, BYTE> other;
+    other.SetSize(kWindow / 2);
+    EXPECT_FALSE(ahead.Take(0, other, got));
+    ASSERT_TRUE(ahead.Take(0, window, got));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(window.GetData()), got), bytes.substr(0, kWindow));
+    ahead.Start(fd, kWindow);  // left reading when it is destroyed
+  }
+  ::close(fd);
+}
+
+// As the viewer indexes: batches of lines, and between them the file grows
+// by whole lines; a batch that meets the end resumes where the read that met
+// it began, after a seek there, as a tick does.
+TEST(ReadAhead, AGrowingFileIsIndexedAsItEndsUp) {
+  CodePageScope scope("UTF-8");
+  TempDir dir;
+  const std::string path = dir.Write("grow.txt", Lines(300000, "a"));
+  CTSMStdioFile s;
+  ASSERT_TRUE(s.Open(Wide(path), kViewerFlags));
+  Index skipped;
+  std::vector<ULONGLONG> batch(5000);
+  for (int round = 0; round < 6; ++round) {
+    for (;;) {
+      const auto got = s.SkipLines(2047, batch.data(), static_cast<UINT>(batch.size()), 100000);
+      skipped.entries.insert(skipped.entries.end(), batch.begin(), batch.begin() + got.nLines);
+      if (got.bEndOfFile) {
+        s.Seek(static_cast<LONGLONG>(got.endOfFilePos), CFile::begin);
+        break;
+      }
+    }
+    std::ofstream(path, std::ios::binary | std::ios::app) << Lines(70000 + 20000 * round, "r" + std::to_string(round));
+  }
+  for (;;) {
+    const auto got = s.SkipLines(2047, batch.data(), static_cast<UINT>(batch.size()), ~0ULL);
+    skipped.entries.insert(skipped.entries.end(), batch.begin(), batch.begin() + got.nLines);
+    if (got.bEndOfFile) {
+      skipped.endOfFilePos = got.endOfFilePos;
+      break;
+    }
+  }
+  skipped.finalPos = s.GetReadPosition();
+  skipped.chunk = s.m_chunk.GetSize();
+  EXPECT_EQ(CompareIndexes(ReferenceIndex(path), skipped, "grown"), "");
+}
+
+// A file cut short and written anew beyond the window being measured, between
+// two batches: after the seek (as a tick makes), the windows read ahead of
+// the old bytes are gone and the new ones are read.
+TEST(ReadAhead, ASeekAfterTheFileChangedReadsItAnew) {
+  CodePageScope scope("UTF-8");
+  TempDir dir;
+  const std::string path = dir.Write("cut.txt", Lines(900000, "old"));
+  CTSMStdioFile s;
+  ASSERT_TRUE(s.Open(Wide(path), kViewerFlags));
+  std::vector<ULONGLONG> batch(3000);
+  ASSERT_EQ(s.SkipLines(2047, batch.data(), static_cast<UINT>(batch.size()), ~0ULL).nLines, batch.size());
+  const ULONGLONG resume = s.GetReadPosition();
+  const ULONGLONG windowEnd = s.m_windowPos + s.m_nWindowBytes;
+  ASSERT_LT(resume, windowEnd);
+  std::filesystem::resize_file(path, windowEnd);
+  std::ofstream(path, std::ios::binary | std::ios::app) << Lines(800000, "new");
+  s.Seek(static_cast<LONGLONG>(resume), CFile::begin);
+  const Index skipped = IndexBySkipLines(s, 2047, 1u << 22, 4096, ~0ULL);
+  CTSMStdioFile r;
+  ASSERT_TRUE(r.Open(Wide(path), kViewerFlags));
+  r.Seek(static_cast<LONGLONG>(resume), CFile::begin);
+  EXPECT_EQ(CompareIndexes(IndexByReadString(r, 2047, 1u << 22), skipped, "after the cut"), "");
+}
