@@ -1,5 +1,7 @@
 #include "textfile/read_ahead.h"
 
+#include <chrono>
+
 #include "platform/file_service.h"
 #include "platform/thread_signals.h"
 
@@ -7,15 +9,35 @@ namespace orvela::textfile {
 
 namespace {
 
-// Waiting for a read by spinning costs far less than being woken by the
-// system, and a read of a window takes some microseconds; a read that takes
-// longer (a cold disk) is waited for asleep.
-constexpr int kSpins = 20000;
+// A read of a window from the page cache takes microseconds, and waiting for
+// it by spinning costs far less than being woken by the system. After a
+// while the spinning makes way for the reading thread, in case both share a
+// processor, and a read that takes longer still (a cold disk) is waited for
+// asleep.
+constexpr auto kSpinFor = std::chrono::microseconds(50);
+constexpr auto kYieldFor = std::chrono::microseconds(1000);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #endif
+}
+
+// Waits until ready() holds or the time for waiting awake is over.
+template <class Ready>
+void WaitAwake(Ready ready) {
+  const auto start = std::chrono::steady_clock::now();
+  for (unsigned spins = 1; !ready(); ++spins) {
+    if (spins % 64 == 0) {
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (waited > kYieldFor) return;
+      if (waited > kSpinFor) {
+        std::this_thread::yield();
+        continue;
+      }
+    }
+    Pause();
+  }
 }
 
 }  // namespace
@@ -72,8 +94,7 @@ bool ReadAhead::Take(std::uint64_t pos, CArray<BYTE, BYTE>& window, std::size_t&
   }
   if (state != kReady) {
     lock.unlock();
-    int spins = 0;
-    while (slot.state.load(std::memory_order_acquire) != kReady && ++spins < kSpins) Pause();
+    WaitAwake([&] { return slot.state.load(std::memory_order_acquire) == kReady; });
     lock.lock();
     m_changed.wait(lock, [&] { return slot.state.load(std::memory_order_relaxed) == kReady || !m_active; });
     if (!m_active) return false;
