@@ -1,6 +1,7 @@
 #include "textfile/read_ahead.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "platform/file_service.h"
 #include "platform/thread_signals.h"
@@ -62,7 +63,13 @@ void ReadAhead::Start(int fd, std::uint64_t pos) {
   m_fillPos = pos;
   m_atEnd = false;
   m_active = true;
-  if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+  if (!m_thread.joinable()) {
+    try {
+      m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      m_active = false;  // no thread to be had: every window is read when it is needed
+    }
+  }
   lock.unlock();
   m_changed.notify_all();
 }

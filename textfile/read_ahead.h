@@ -23,7 +23,8 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // Reads the windows of fd from pos on, one after the other and a few ahead
-  // of Take. Whatever was read ahead before is dropped.
+  // of Take. Whatever was read ahead before is dropped. When the system
+  // gives no thread, nothing is read ahead.
   void Start(int fd, std::uint64_t pos);
   // When the next window read ahead starts at pos and was read without an
   // error: waits for its bytes, exchanges them with window's (of the same
