@@ -2,6 +2,7 @@
 // NUL. They run a vector of bytes at a time where the processor offers it, so
 // that measuring lines costs little more than reading them.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -96,6 +97,14 @@ inline BlockMarks MarkBlockUnits(const unsigned char* p) {
   return m;
 }
 
+namespace detail {
+inline std::atomic<bool> sixteenByteVectorsOnly{false};
+}  // namespace detail
+
+// Holds the searches to the 16-byte path, as on a processor without AVX2, so
+// that tests can compare both paths on one machine.
+inline void UseSixteenByteVectorsOnly(bool only) { detail::sixteenByteVectorsOnly.store(only); }
+
 #if defined(ORVELA_HAVE_AVX2_PATH)
 namespace detail {
 [[gnu::target("avx2")]] inline std::uint64_t Marks32(__m256i hit) {
@@ -130,8 +139,9 @@ namespace detail {
 // AVX2 and the bit instructions that come with it on every processor that has it.
 inline bool HaveAvx2() {
   static const bool have =
-      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-  return have;
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+      __builtin_cpu_supports("popcnt");
+  return have && !detail::sixteenByteVectorsOnly.load(std::memory_order_relaxed);
 }
 #endif
 

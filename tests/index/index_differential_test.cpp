@@ -8,6 +8,7 @@
 
 #include "tests/index/index_differential.h"
 #include "tests/platform/test_files.h"
+#include "textfile/line_scan.h"
 
 using orvela::indexcheck::CompareFile;
 using orvela::testing::CodePageScope;
@@ -226,6 +227,19 @@ TEST(IndexDifferentialUtf16, LargeRandomMixes) {
   ExpectSameIndex({{"UTF-16 mix, odd length", RandomMix16(9, 3u << 18)},
                    {"UTF-16 mix", RandomMix16(10, 3u << 18)}},
                   {2047, 3, 300}, "UTF-8");
+}
+
+// Processors without AVX2 take the 16-byte path; it must give the same index.
+TEST(IndexDifferentialSixteenByteVectors, GeneratedFilesAndMixes) {
+  struct Hold {
+    Hold() { orvela::textfile::UseSixteenByteVectorsOnly(true); }
+    ~Hold() { orvela::textfile::UseSixteenByteVectorsOnly(false); }
+  } hold;
+  ExpectSameIndex(EightBitFiles(), {2047, 3, 300}, "UTF-8");
+  ExpectSameIndex(EightBitFiles(), {2047}, "ISO-8859-1");
+  ExpectSameIndex(Utf16Files(), {2047, 300}, "UTF-8");
+  ExpectSameIndex({{"8-bit mix", RandomMix(11, 1u << 19)}}, {2047}, "UTF-8");
+  ExpectSameIndex({{"UTF-16 mix, odd length", RandomMix16(13, 1u << 18)}}, {2047}, "UTF-8");
 }
 
 // A chunk grown beyond the viewer's needs (by the settings reader's kind of
