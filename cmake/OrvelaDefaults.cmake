@@ -1,6 +1,12 @@
 # orvela_defaults(target): the warning level and include root of the project's own code.
+# Warnings stop the build only when asked (ORVELA_WERROR, on in CI, or CMake's own
+# COMPILE_WARNING_AS_ERROR): a packager's compiler, newer or older than ours, may
+# warn where ours does not, and that must not break their build.
 function(orvela_defaults target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ORVELA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 

@@ -14,6 +14,8 @@ if [ "${ORVELA_SANITIZE:-0}" = 1 ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
+# Warnings are errors for the project's own test runs (ORVELA_WERROR=OFF to relax).
+extra+=(-DORVELA_WERROR="${ORVELA_WERROR:-ON}")
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
 cmake --build "$build"
 cd "$build"

@@ -81,9 +81,9 @@ std::vector<FileCase> EightBitFiles() {
   // sequence or a CR makes the bytes before the LF more than its characters.
   for (std::size_t bytes : {126, 127, 128, 129, 2043, 2044, 2045, 2046, 2047, 2048}) {
     const std::string n = std::to_string(bytes);
-    files.push_back({"accented line of " + n + " bytes", "\xC3\xA9" + Rep('a', bytes - 2) + "\nb\n"});
+    files.push_back({"accented line of " + n + " bytes", std::string("\xC3\xA9").append(Rep('a', bytes - 2)) + "\nb\n"});
     files.push_back({"line of " + n + " bytes ending in an emoji", Rep('a', bytes - 4) + "\xF0\x9F\x98\x80\nb\n"});
-    files.push_back({"line of " + n + " bytes with a CR", "\r" + Rep('a', bytes - 1) + "\nb\n"});
+    files.push_back({"line of " + n + " bytes with a CR", std::string("\r").append(Rep('a', bytes - 1)) + "\nb\n"});
   }
   for (std::size_t n : {126, 127, 128, 254, 2045, 2046, 2047, 2048, 4092, 4093, 5000}) {
     files.push_back({"line of " + std::to_string(n), Rep('a', n) + "\nb\n"});

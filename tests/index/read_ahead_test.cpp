@@ -96,7 +96,7 @@ TEST(ReadAhead, AGrowingFileIsIndexedAsItEndsUp) {
         break;
       }
     }
-    std::ofstream(path, std::ios::binary | std::ios::app) << Lines(70000 + 20000 * round, "r" + std::to_string(round));
+    std::ofstream(path, std::ios::binary | std::ios::app) << Lines(70000 + 20000 * round, std::string("r").append(std::to_string(round)));
   }
   for (;;) {
     const auto got = s.SkipLines(2047, batch.data(), static_cast<UINT>(batch.size()), ~0ULL);

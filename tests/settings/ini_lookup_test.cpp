@@ -105,7 +105,7 @@ std::vector<IniCase> Cases() {
         Str(u"Missing", u"FaceName", u"Courier New", 5, u"Cour"), Str(u"Font", u"FaceName", u"x", 7, u"Lucida"),
         Str(u"Font", u"FaceName", u"x", 8, u"Lucida")}},
       {"section names of 250 and 251 characters",
-       u"[" + Repeat(u's', 250) + u"]\nk=1\n[" + Repeat(u't', 251) + u"]\nk=2\n",
+       std::u16string(u"[").append(Repeat(u's', 250)) + u"]\nk=1\n[" + Repeat(u't', 251) + u"]\nk=2\n",
        {Int(s250.c_str(), u"k", 0, 1), Int(t251.c_str(), u"k", 0, 0)}},
       {"a null section gives the default", u"[Font]\nnSize=20\n", {Int(nullptr, u"nSize", 12, 12)}},
       {"non-ASCII text", u"[Font]\nFaceName=D\u00FCsseldorf Sans\n", {Str(u"Font", u"FaceName", u"", 128, u"D\u00FCsseldorf Sans")}},
