@@ -87,8 +87,7 @@ std::optional<CodePage> CodePage::ForCharset(const std::string& charset) {
   iconv_close(cd);
   for (int b = 0; b < 256; ++b) {
     char16_t u = cp.m_toUnicode[b];
-    if ((u == 0x0000 || u == 0x000A) && u != b) cp.m_nulAndLfAreAscii = false;
-    if ((b == 0x00 || b == 0x0A) && u != b) cp.m_nulAndLfAreAscii = false;
+    if ((u == 0x000A) != (b == 0x0A)) cp.m_lfIsAscii = false;
     if ((u == 0x000D) != (b == 0x0D)) cp.m_crIsAscii = false;
   }
   for (int b = 255; b >= 0; --b) {  // the lowest byte wins where two share a character

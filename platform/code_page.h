@@ -27,9 +27,9 @@ class CodePage {
   // leaves the byte undefined).
   char16_t ToUnicode(unsigned char byte) const { return m_toUnicode[byte]; }
   const std::array<char16_t, 256>& Table() const { return m_toUnicode; }
-  // True when NUL and LF are the bytes 00 and 0A and no other byte: text can
-  // then be searched for them byte by byte. Always true for UTF-8.
-  bool NulAndLfAreAscii() const { return m_nulAndLfAreAscii; }
+  // True when LF is the byte 0A and no other byte: text can then be searched
+  // for line ends byte by byte. Always true for UTF-8.
+  bool LfIsAscii() const { return m_lfIsAscii; }
   // True when CR is the byte 0D and no other byte, so CRs too can be found
   // byte by byte. Always true for UTF-8.
   bool CrIsAscii() const { return m_crIsAscii; }
@@ -46,7 +46,7 @@ class CodePage {
   std::array<char16_t, 256> m_toUnicode{};
   std::unordered_map<char16_t, unsigned char> m_fromUnicode;
   unsigned char m_unknownByte = '?';
-  bool m_nulAndLfAreAscii = true;
+  bool m_lfIsAscii = true;
   bool m_crIsAscii = true;
 };
 

@@ -1,7 +1,5 @@
 #include "textfile/line_scan.h"
 
-#include <cstring>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -14,7 +12,6 @@ LineControl ClassifyByte(unsigned char c) {
   switch (c) {
     case 0x0A: return LineControl::lf;
     case 0x0D: return LineControl::cr;
-    case 0x00: return LineControl::nul;
     default: return LineControl::none;
   }
 }
@@ -23,7 +20,6 @@ LineControl ClassifyUnit(unsigned u) {
   switch (u) {
     case 0x000A: return LineControl::lf;
     case 0x000D: return LineControl::cr;
-    case 0x0000: return LineControl::nul;
     default: return LineControl::none;
   }
 }
@@ -34,12 +30,11 @@ ScanHit ByteHit(const unsigned char* p, std::size_t i) { return {i, ClassifyByte
 
 #if defined(__SSE2__)
 
-// A mask of the bytes of the 16 at p that are LF, CR or NUL.
+// A mask of the bytes of the 16 at p that are LF or CR.
 inline unsigned ControlMask(const unsigned char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hit = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D))),
-      _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+  const __m128i hit =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0D)));
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
 
@@ -55,19 +50,11 @@ inline unsigned CrUnitMask(const unsigned char* p) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x000D))));
 }
 
-inline unsigned NulOrLfMask(const unsigned char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hit =
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-  return static_cast<unsigned>(_mm_movemask_epi8(hit));
-}
-
 // Two mask bits per unit of the 8 units at p.
 inline unsigned UnitControlMask(const unsigned char* p) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hit = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x000A)), _mm_cmpeq_epi16(v, _mm_set1_epi16(0x000D))),
-      _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+  const __m128i hit =
+      _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x000A)), _mm_cmpeq_epi16(v, _mm_set1_epi16(0x000D)));
   return static_cast<unsigned>(_mm_movemask_epi8(hit));
 }
 
@@ -130,19 +117,6 @@ ScanHit FindLineControlUnit(const unsigned char* p, std::size_t units) {
     if (c != LineControl::none) return {i, c};
   }
   return {units, LineControl::none};
-}
-
-ScanHit FindNulOrLfByte(const unsigned char* p, std::size_t n) {
-  if (n == 0) return {0, LineControl::none};  // p may be null then
-#if defined(__SSE2__)
-  const std::size_t at = FirstMarked(p, n, [](const unsigned char* q) { return NulOrLfMask(q); });
-  if (at != static_cast<std::size_t>(-1)) return at < n ? ByteHit(p, at) : ScanHit{n, LineControl::none};
-#endif
-  const void* lf = std::memchr(p, 0x0A, n);
-  const std::size_t limit = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p) : n;
-  if (const void* nul = std::memchr(p, 0x00, limit))
-    return {static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p), LineControl::nul};
-  return {limit, limit < n ? LineControl::lf : LineControl::none};
 }
 
 bool HasCrOrHighByte(const unsigned char* p, std::size_t n, bool high) {

@@ -1,5 +1,5 @@
-// Searches of raw line bytes for the characters that shape a line: LF, CR and
-// NUL. They run a vector of bytes at a time where the processor offers it, so
+// Searches of raw line bytes for the characters that shape a line: LF and CR.
+// They run a vector of bytes at a time where the processor offers it, so
 // that measuring lines costs little more than reading them.
 #pragma once
 #include <atomic>
@@ -17,23 +17,19 @@
 namespace orvela::textfile {
 
 // What a search stopped at.
-enum class LineControl { none, lf, cr, nul };
+enum class LineControl { none, lf, cr };
 
 struct ScanHit {
   std::size_t index;    // units before the hit; the length searched when none
   LineControl control;  // none when nothing was found
 };
 
-// 8-bit text: the first byte of p[0, n) that is 0A, 0D or 00.
+// 8-bit text: the first byte of p[0, n) that is 0A or 0D.
 ScanHit FindLineControlByte(const unsigned char* p, std::size_t n);
 
-// UTF-16 little-endian: the first of the units p[0, 2 * units) that is 000A,
-// 000D or 0000. p needs no alignment.
+// UTF-16 little-endian: the first of the units p[0, 2 * units) that is 000A
+// or 000D. p needs no alignment.
 ScanHit FindLineControlUnit(const unsigned char* p, std::size_t units);
-
-// The first 00 or 0A byte of p[0, n): its index (n when there is none), with
-// lf or nul; CRs are not looked for.
-ScanHit FindNulOrLfByte(const unsigned char* p, std::size_t n);
 
 // Whether any byte of p[0, n) is CR, or with high also 80 or above (in UTF-8,
 // part of a longer sequence).
@@ -42,11 +38,10 @@ bool HasCrOrHighByte(const unsigned char* p, std::size_t n, bool high);
 // UTF-16 little-endian: whether any of the units p[0, 2 * units) is 000D.
 bool HasCrUnit(const unsigned char* p, std::size_t units);
 
-// The marks of one block of 64 bytes, bit i for byte i; in UTF-16 a unit is
-// marked on its first byte.
+// The LF marks of one block of 64 bytes, bit i for byte i; in UTF-16 a unit
+// is marked on its first byte.
 struct BlockMarks {
   std::uint64_t lf;
-  std::uint64_t nul;
 };
 
 #if defined(__SSE2__)
@@ -59,18 +54,16 @@ inline std::uint64_t Marks16(__m128i hit) {
 
 // 8-bit text, the 64 bytes at p.
 inline BlockMarks MarkBlockBytes(const unsigned char* p) {
-  BlockMarks m{0, 0};
+  BlockMarks m{0};
 #if defined(__SSE2__)
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     m.lf |= detail::Marks16(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A))) << (16 * k);
-    m.nul |= detail::Marks16(_mm_cmpeq_epi8(v, _mm_setzero_si128())) << (16 * k);
   }
 #else
   for (int i = 0; i < 64; ++i) {
     const unsigned char c = p[i];
     if (c == 0x0A) m.lf |= std::uint64_t{1} << i;
-    if (c == 0x00) m.nul |= std::uint64_t{1} << i;
   }
 #endif
   return m;
@@ -78,20 +71,17 @@ inline BlockMarks MarkBlockBytes(const unsigned char* p) {
 
 // UTF-16 little-endian, the 32 units at p.
 inline BlockMarks MarkBlockUnits(const unsigned char* p) {
-  BlockMarks m{0, 0};
+  BlockMarks m{0};
 #if defined(__SSE2__)
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     m.lf |= detail::Marks16(_mm_cmpeq_epi16(v, _mm_set1_epi16(0x000A))) << (16 * k);
-    m.nul |= detail::Marks16(_mm_cmpeq_epi16(v, _mm_setzero_si128())) << (16 * k);
   }
   m.lf &= 0x5555555555555555ULL;  // one bit per unit, on its first byte
-  m.nul &= 0x5555555555555555ULL;
 #else
   for (int i = 0; i < 64; i += 2) {
     const unsigned u = p[i] | (p[i + 1] << 8);
     if (u == 0x000A) m.lf |= std::uint64_t{1} << i;
-    if (u == 0x0000) m.nul |= std::uint64_t{1} << i;
   }
 #endif
   return m;
@@ -115,24 +105,21 @@ namespace detail {
 // The same marks with 32-byte vectors, for processors that have AVX2 (ask
 // HaveAvx2 first).
 [[gnu::target("avx2")]] inline BlockMarks MarkBlockBytesAvx2(const unsigned char* p) {
-  BlockMarks m{0, 0};
+  BlockMarks m{0};
   for (int k = 0; k < 2; ++k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
     m.lf |= detail::Marks32(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0A))) << (32 * k);
-    m.nul |= detail::Marks32(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())) << (32 * k);
   }
   return m;
 }
 
 [[gnu::target("avx2")]] inline BlockMarks MarkBlockUnitsAvx2(const unsigned char* p) {
-  BlockMarks m{0, 0};
+  BlockMarks m{0};
   for (int k = 0; k < 2; ++k) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
     m.lf |= detail::Marks32(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(0x000A))) << (32 * k);
-    m.nul |= detail::Marks32(_mm256_cmpeq_epi16(v, _mm256_setzero_si256())) << (32 * k);
   }
   m.lf &= 0x5555555555555555ULL;
-  m.nul &= 0x5555555555555555ULL;
   return m;
 }
 

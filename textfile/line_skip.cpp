@@ -1,9 +1,9 @@
 // Skipping lines without their text, for the line index. ReadString takes a
 // line in pieces of at most m_chunk's size, and a piece's characters count
-// against the capacity only once its CRs are gone. Where a line has no NUL,
-// its pieces cannot change where it ends: every byte (or UTF-16 unit) that is
-// not a CR gives at least one character and never more than one, except that
-// in UTF-8 a sequence of several bytes gives one or two. So ReadString stops
+// against the capacity only once its CRs are gone. Its pieces cannot change
+// where a line ends: every byte (or UTF-16 unit) that is not a CR, a NUL
+// included, gives at least one character and never more than one, except
+// that in UTF-8 a sequence of several bytes gives one or two. So ReadString stops
 // after the LF when fewer than nMax - 1 bytes that are not CRs come before it,
 // and, in text whose characters are one byte or one unit each, after the
 // (nMax - 1)-th character that is not a CR otherwise. Those lines are settled
@@ -23,7 +23,8 @@ using orvela::textfile::TextEncoding;
 BOOL CTSMStdioFile::SkipLine(UINT nMax) {
   BOOL delivered = FALSE;
   if (SkipLineBySearch(nMax, delivered)) return delivered;
-  return GatherLine(nMax, nullptr);
+  UINT length = 0;
+  return GatherLine(nMax, nullptr, length);
 }
 
 CTSMStdioFile::SkippedLines CTSMStdioFile::SkipLines(UINT nMax, ULONGLONG* pPositions,
@@ -63,7 +64,7 @@ bool CTSMStdioFile::SearchCanDecide(UINT nMax, TextEncoding encoding) const {
   }
   if (encoding == TextEncoding::singleByte) {
     const auto& codePage = orvela::platform::SystemCodePage();
-    return codePage.NulAndLfAreAscii() && codePage.CrIsAscii();
+    return codePage.LfIsAscii() && codePage.CrIsAscii();
   }
   return true;
 }
@@ -117,13 +118,12 @@ inline orvela::textfile::BlockMarks MarkBlock(const BYTE* w, std::size_t block, 
   if (end - block < 64) {
     const std::uint64_t valid = (std::uint64_t{1} << (end - block)) - 1;
     m.lf &= valid;
-    m.nul &= valid;
   }
   return m;
 }
 
 // Takes whole blocks from `block` on while every line in them ends at its
-// LF: no NUL, and the first LF fewer than limitBytes bytes after the line's
+// LF: the first LF fewer than limitBytes bytes after the line's
 // start (the others follow within the block). Stops before wholeEnd and while
 // room for one block's entries is left; returns with `marks` holding the
 // marks of the block it stopped at, when that lies below end.
@@ -139,7 +139,7 @@ template <std::size_t kCs, class Marker>
   for (;;) {
     const std::uint64_t lfs = marks.lf;
     const std::size_t first = block + Marker::Lowest(lfs);  // block + 64: none
-    if (marks.nul != 0 || first - line >= limitBytes || block + 64 > wholeEnd || outEnd - out <= 64) break;
+    if (first - line >= limitBytes || block + 64 > wholeEnd || outEnd - out <= 64) break;
     // Every LF ends a line and starts the next. The first two entries are
     // written whether or not there are so many LFs; only those that exist
     // are kept.
@@ -179,8 +179,7 @@ inline bool CutsAtCapacity(const BYTE* lineStart, std::size_t limitBytes) {
 // leaves `line` at the start of the first line not taken. A line whose LF
 // comes fewer than limitBytes bytes after its start ends there, whatever
 // CRs or sequences it holds; a longer one ends after limitBytes bytes when
-// CutsAtCapacity says so; a NUL, or any other long line, is left to the
-// piece rules. Few variables are live in the loop, so that all of them stay
+// CutsAtCapacity says so; any other long line is left to the piece rules. Few variables are live in the loop, so that all of them stay
 // in registers.
 template <std::size_t kCs, bool kUtf8, class Marker>
 inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
@@ -204,7 +203,6 @@ inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
   orvela::textfile::BlockMarks marks = MarkBlock<kCs, Marker>(w, block, end);
   const std::uint64_t before = (std::uint64_t{1} << (line - block)) - 1;
   marks.lf &= ~before;
-  marks.nul &= ~before;
   for (;;) {
     if (wholeBlocks) {
       TakeWholeBlocks<kCs, Marker>(w, end, wholeEnd, base, limitBytes, block, line, out, outEnd, marks);
@@ -212,7 +210,7 @@ inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
     }
     // One mark at a time.
     bool stop = false;
-    for (std::uint64_t events = marks.lf | marks.nul; events != 0;) {
+    for (std::uint64_t events = marks.lf; events != 0;) {
       const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(events));
       if (at - line >= limitBytes) {
         // The capacity is reached before this mark.
@@ -227,10 +225,6 @@ inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
           break;
         }
         continue;
-      }
-      if (marks.nul & (std::uint64_t{1} << (at - block))) {
-        stop = true;
-        break;
       }
       *out++ = base + line;
       line = at + kCs;
@@ -354,8 +348,6 @@ bool CTSMStdioFile::SkipLineBySearch(UINT nMax, BOOL& bDelivered) {
       case LineControl::cr:
         pos += cs;
         continue;
-      case LineControl::nul:
-        return false;
     }
   }
 }

@@ -1,11 +1,12 @@
 #include "textfile/piece_rules.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/utf8.h"
-#include "textfile/line_scan.h"
 
 namespace orvela::textfile {
 
@@ -15,31 +16,29 @@ using platform::CodePage;
 using platform::DecodeUtf8;
 using platform::Utf8Kind;
 
-constexpr char16_t kNul = 0x0000;
 constexpr char16_t kLf = 0x000A;
 constexpr char16_t kCr = 0x000D;
 
-// The bounds once the position j of the first NUL or LF character (or none,
-// j == units) is known; cs bytes per unit, usable bytes before any cut tail.
-PieceBounds Bounds(std::size_t j, std::size_t units, char16_t found, std::size_t cs,
-                   std::size_t usable) {
+// The bounds once the position j of the first LF (or none, j == units) is
+// known; cs bytes per unit, usable bytes before any cut tail.
+PieceBounds Bounds(std::size_t j, std::size_t units, std::size_t cs, std::size_t usable) {
   PieceBounds b;
-  if (j < units && found == kLf) {
+  if (j < units) {
     b.textBytes = j * cs;
     b.consumed = (j + 1) * cs;
     b.lineEnded = true;
   } else {
-    b.textBytes = (j < units ? j : units) * cs;
+    b.textBytes = units * cs;
     b.consumed = usable;
   }
   return b;
 }
 
-// The first 00 or 0A byte of p[0, n): its index and value, or n.
-std::size_t FindNulOrLf(const unsigned char* p, std::size_t n, char16_t& found) {
-  const ScanHit hit = FindNulOrLfByte(p, n);
-  found = hit.control == LineControl::nul ? kNul : kLf;
-  return hit.index;
+// The index of the first 0A byte of p[0, n), or n.
+std::size_t FindLfByte(const unsigned char* p, std::size_t n) {
+  if (n == 0) return 0;  // p may be null then
+  const void* lf = std::memchr(p, 0x0A, n);
+  return lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - p) : n;
 }
 
 std::size_t SequenceLength(unsigned char lead) {
@@ -102,26 +101,15 @@ PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextE
     case TextEncoding::utf16le: {
       const std::size_t units = count / 2;
       std::size_t j = 0;
-      char16_t u = 0;
-      for (; j < units; ++j) {
-        u = static_cast<char16_t>(bytes[2 * j] | (bytes[2 * j + 1] << 8));
-        if (u == kNul || u == kLf) break;
-      }
-      return Bounds(j, units, u, 2, count);
+      while (j < units && (bytes[2 * j] | (bytes[2 * j + 1] << 8)) != kLf) ++j;
+      return Bounds(j, units, 2, count);
     }
     case TextEncoding::singleByte: {
-      char16_t u = 0;
-      if (codePage.NulAndLfAreAscii()) {
-        const std::size_t j = FindNulOrLf(bytes, count, u);
-        return Bounds(j, count, u, 1, count);
-      }
+      if (codePage.LfIsAscii()) return Bounds(FindLfByte(bytes, count), count, 1, count);
       const auto& table = codePage.Table();
       std::size_t j = 0;
-      for (; j < count; ++j) {
-        u = table[bytes[j]];
-        if (u == kNul || u == kLf) break;
-      }
-      return Bounds(j, count, u, 1, count);
+      while (j < count && table[bytes[j]] != kLf) ++j;
+      return Bounds(j, count, 1, count);
     }
     case TextEncoding::utf8: {
       const std::size_t cut = atEnd ? 0 : platform::Utf8CutTail(bytes, count);
@@ -131,10 +119,8 @@ PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextE
         b.wholeCharacterBytes = SequenceLength(bytes[0]);
         return b;
       }
-      // NUL and LF are single bytes in UTF-8, never inside a sequence.
-      char16_t u = 0;
-      const std::size_t j = FindNulOrLf(bytes, usable, u);
-      return Bounds(j, usable, u, 1, usable);
+      // LF is a single byte in UTF-8, never inside a sequence.
+      return Bounds(FindLfByte(bytes, usable), usable, 1, usable);
     }
   }
   return {};

@@ -32,10 +32,11 @@ struct PieceBounds {
 };
 
 // The bounds of a piece from count bytes. atEnd says the request was cut short
-// by the end of the file. Text ends at the first NUL or LF character; an LF
-// ends the line and is consumed, the bytes after it are not. Without an LF
-// every byte is consumed, except that in UTF-8 a sequence cut by the end of
-// the bytes is left for the next piece unless the file ends there.
+// by the end of the file. Text ends at the first LF character, which ends the
+// line and is consumed; the bytes after it are not. A NUL is a character like
+// any other. Without an LF every byte is consumed, except that in UTF-8 a
+// sequence cut by the end of the bytes is left for the next piece unless the
+// file ends there.
 PieceBounds FindPieceBounds(const unsigned char* bytes, std::size_t count, TextEncoding encoding,
                             bool atEnd, const platform::CodePage& codePage);
 

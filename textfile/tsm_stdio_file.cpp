@@ -222,35 +222,48 @@ BOOL CTSMStdioFile::ReadLinePiece(UINT nMax, BOOL& bLineEnded) {
 }
 
 LPTSTR CTSMStdioFile::ReadString(LPTSTR lpsz, UINT nMax) {
-  if (nMax == 0) return nullptr;
-  lpsz[0] = 0;
-  return GatherLine(nMax, lpsz) ? lpsz : nullptr;
+  UINT length = 0;
+  return ReadString(lpsz, nMax, length);
 }
 
-BOOL CTSMStdioFile::GatherLine(UINT nMax, LPTSTR lpsz) {
+LPTSTR CTSMStdioFile::ReadString(LPTSTR lpsz, UINT nMax, UINT& nLength) {
+  nLength = 0;
+  if (nMax == 0) return nullptr;
+  lpsz[0] = 0;
+  return GatherLine(nMax, lpsz, nLength) ? lpsz : nullptr;
+}
+
+BOOL CTSMStdioFile::GatherLine(UINT nMax, LPTSTR lpsz, UINT& nLength) {
   const TextEncoding encoding = Encoding();
   const auto& codePage = orvela::platform::SystemCodePage();
   UINT length = 0;
   UINT remaining = nMax;
+  nLength = 0;
   for (;;) {
     // m_chunk's size in bytes bounds the characters asked of one piece.
     const UINT ask = static_cast<UINT>(std::min<long long>(remaining, m_chunk.GetSize()));
     TakenPiece piece;
-    if (!TakePiece(ask, piece)) return remaining == nMax ? FALSE : TRUE;
+    if (!TakePiece(ask, piece)) {
+      nLength = length;
+      return remaining == nMax ? FALSE : TRUE;
+    }
     UINT n = 0;
     if (lpsz) {
       orvela::textfile::ConvertPieceText(m_chunk.GetData(), piece.textBytes, encoding, codePage,
                                          m_strPiece);
       n = static_cast<UINT>(m_strPiece.GetLength());
       std::memcpy(lpsz + length, m_strPiece.GetString(), n * sizeof(char16_t));
-      length += n;
-      lpsz[length] = 0;
+      lpsz[length + n] = 0;
     } else {
       n = static_cast<UINT>(
           orvela::textfile::PieceTextLength(m_chunk.GetData(), piece.textBytes, encoding, codePage));
     }
+    length += n;
     remaining -= n;
-    if (piece.lineEnded) return TRUE;
+    if (piece.lineEnded) {
+      nLength = length;
+      return TRUE;
+    }
   }
 }
 

@@ -43,6 +43,9 @@ class CTSMStdioFile : public CFile {
   // At most nMax - 1 characters of the line; a longer line comes back in
   // pieces, one per call. Null at the end of the file.
   virtual LPTSTR ReadString(LPTSTR lpsz, UINT nMax);
+  // The same, with the length of the text: a NUL is a character of the line,
+  // so the text need not end at its first NUL. nLength is 0 on null.
+  LPTSTR ReadString(LPTSTR lpsz, UINT nMax, UINT& nLength);
   virtual ULONGLONG GetReadPosition() const;
 
   // Moves on exactly as ReadString(buffer, nMax) would: to the same read
@@ -97,11 +100,12 @@ class CTSMStdioFile : public CFile {
   // just after it. The piece's bytes stay at the start of m_chunk.
   BOOL TakePiece(UINT nMax, TakenPiece& piece);
   // The buffer form of ReadString: the line's text into lpsz, or with lpsz
-  // null only its measure. FALSE where ReadString gives null.
-  BOOL GatherLine(UINT nMax, LPTSTR lpsz);
+  // null only its measure, and its length into nLength. FALSE where
+  // ReadString gives null.
+  BOOL GatherLine(UINT nMax, LPTSTR lpsz, UINT& nLength);
   // Whether lines of fewer than nMax characters can be settled by a search
-  // at all: m_chunk will not grow, and the code page's LF, CR and NUL are
-  // bytes of their own.
+  // at all: m_chunk will not grow, and the code page's LF and CR are bytes
+  // of their own.
   bool SearchCanDecide(UINT nMax, orvela::textfile::TextEncoding encoding) const;
   // SkipLines for the lines that lie wholly in the read window and that a
   // search settles, block by block of 64 bytes; returns at the first line

@@ -1,7 +1,5 @@
 // Composition: the lines on screen read afresh through the index, the
 // horizontal offset dropped and tabs expanded.
-#include <string>
-
 #include "app/orvela_app.h"
 #include "viewer/orvela_view.h"
 
@@ -14,8 +12,9 @@ void COrvelaView::ComposePage() {
   UINT i = static_cast<UINT>(m_nTopLine);
   for (int r = 0; i < m_nLineCount && r < m_nVisibleRows && r < kRowCount; ++i, ++r) {
     file->Seek(static_cast<LONGLONG>(m_pLinePos[i]), CFile::begin);
-    file->ReadString(line, kReadCapacity);
-    const int length = static_cast<int>(std::char_traits<char16_t>::length(line));
+    UINT read = 0;
+    file->ReadString(line, kReadCapacity, read);
+    const int length = static_cast<int>(read);
     CString& row = m_rowText[r];
     UINT column = 0;
     for (int k = m_nFirstColumn; k < length && row.GetLength() < kMaxRowLength; ++k) {

@@ -66,10 +66,9 @@ std::function<void(const ScriptedViewer::Run&)> ExpectLines(std::vector<std::str
 }
 
 // A file of holes larger than 4 GiB, "head" at its start and lines at its end.
-// Every byte of the hole reads as a NUL: the reading rules consume the NULs
-// and the bytes that share a piece with them without delivering text, so the
-// long line of "j" before the last lines is cut at its start, by how much
-// depends on where the pieces fall.
+// Every byte of the hole reads as a NUL, a character like any other: the hole
+// and the line of "j" after it form one long line, shown in pieces of 2046
+// characters, and the lines after it are all there.
 constexpr off_t kSparseHole = (off_t{4} << 30) + 4096;
 const std::string kSparseTail = std::string(300, 'j') + "\ntail 1\ntail 2\ntail 3\n";
 
@@ -135,9 +134,17 @@ std::vector<BadFile> Table() {
        ExpectEmptyView},
       {"OneByte", [](ScriptedViewer& v) { return Arg(v.writeFile("one.txt", "x")); },
        ExpectEmptyView},
+      // NULs are characters: 10000 zero bytes are 5000 NUL units of UTF-16,
+      // one line without an LF, in pieces of 2046.
       {"NulsOnly",
        [](ScriptedViewer& v) { return Arg(v.writeFile("nuls.txt", std::string(10000, '\0'))); },
-       ExpectEmptyView},
+       ExpectLines({std::string(2046, '\0'), std::string(2046, '\0'), std::string(908, '\0')})},
+      // A log padded with NULs after a crash: every LF still ends its line.
+      {"NulPaddedLog",
+       [](ScriptedViewer& v) {
+         return Arg(v.writeFile("crash.log", Lines(4, "line ") + std::string(300, '\0') + "line 4\nline 5\n"));
+       },
+       ExpectLines({"line 0", "line 1", "line 2", "line 3", std::string(300, '\0') + "line 4", "line 5"})},
       {"CrsOnly",
        [](ScriptedViewer& v) { return Arg(v.writeFile("crs.txt", std::string(10000, '\r'))); },
        ExpectEmptyView},
@@ -166,20 +173,30 @@ std::vector<BadFile> Table() {
        },
        std::chrono::seconds(300)},
       {"SparseBeyond4GiB",
-       [](ScriptedViewer& v) { return Arg(MakeSparse(v.dir() / "sparse.txt")); },
+       [](ScriptedViewer& v) {
+         v.setSettings("[Alloc]\nMaxNumLines=3000000\n");
+         return Arg(MakeSparse(v.dir() / "sparse.txt"));
+       },
        [](const ScriptedViewer::Run& r) {
          faults::ExpectShown(r);
-         const Json s = r.of("state").back();
-         EXPECT_EQ(s["view"]["line_count"].asInt(), 5);
-         auto rows = Rows(s);
-         ASSERT_GE(rows.size(), 5u);
-         EXPECT_EQ(rows[0], "head");
-         EXPECT_GE(rows[1].size(), 300u - 127u);
-         EXPECT_LE(rows[1].size(), 300u);
-         EXPECT_EQ(rows[1].find_first_not_of('j'), std::string::npos) << rows[1];
-         EXPECT_EQ(rows[2], "tail 1");
-         EXPECT_EQ(rows[3], "tail 2");
-         EXPECT_EQ(rows[4], "tail 3");
+         // "head", the hole and the j's in pieces of 2046 characters, three tails.
+         const std::uint64_t longLine = kSparseHole - 5 + 300;
+         const std::uint64_t pieces = (longLine + 2045) / 2046;
+         const auto states = r.of("state");
+         ASSERT_EQ(states.size(), 3u);
+         for (const Json& s : states)
+           EXPECT_EQ(s["view"]["line_count"].asInt(), static_cast<long long>(1 + pieces + 3));
+         auto first = Rows(states.back());
+         ASSERT_GE(first.size(), 2u);
+         EXPECT_EQ(first[0], "head");
+         EXPECT_EQ(first[1], std::string(2046, '\0'));
+         auto last = Rows(states[1]);
+         ASSERT_GE(last.size(), 4u);
+         const std::size_t n = last.size();
+         EXPECT_EQ(last[n - 4], std::string(longLine % 2046 - 300, '\0') + std::string(300, 'j'));
+         EXPECT_EQ(last[n - 3], "tail 1");
+         EXPECT_EQ(last[n - 2], "tail 2");
+         EXPECT_EQ(last[n - 1], "tail 3");
        },
        std::chrono::seconds(300)},
       {"LongLinesAndBinary",

@@ -101,7 +101,8 @@ std::optional<std::u16string> BufferRead(CTSMStdioFile& file, UINT nMax) {
   std::unique_ptr<char16_t[]> buffer(new char16_t[units]);
   buffer[0] = kGuard;
   std::fill(buffer.get() + nMax, buffer.get() + units, kGuard);
-  LPTSTR result = file.ReadString(buffer.get(), nMax);
+  UINT length = 0;
+  LPTSTR result = file.ReadString(buffer.get(), nMax, length);
   for (std::size_t k = nMax; k < units; ++k)
     FUZZ_CHECK(buffer[k] == kGuard, "ReadString(" << nMax << ") wrote at " << k);
   if (nMax == 0) {
@@ -111,7 +112,10 @@ std::optional<std::u16string> BufferRead(CTSMStdioFile& file, UINT nMax) {
   FUZZ_CHECK(buffer[0] == 0 || result != nullptr, "a null result left text in the buffer");
   if (!result) return std::nullopt;
   FUZZ_CHECK(result == buffer.get(), "ReadString returned another pointer");
-  std::u16string text(buffer.get());
+  FUZZ_CHECK(length < nMax && buffer[length] == 0, "ReadString(" << nMax << ") gave the length " << length
+                                                                  << " without a terminator there");
+  // A NUL is a character of the line: the text is its length, not up to a NUL.
+  std::u16string text(buffer.get(), length);
   FUZZ_CHECK(text.size() < nMax,
              "ReadString(" << nMax << ") gave " << text.size() << " characters");
   return text;
@@ -205,12 +209,6 @@ class SideBySide {
   ReferenceReader& m_ref;
   CTSMStdioFile* m_fast;
 };
-
-bool HasNulUnit(const std::vector<std::uint8_t>& bytes, std::size_t from) {
-  for (std::size_t i = from; i + 1 < bytes.size(); i += 2)
-    if (bytes[i] == 0 && bytes[i + 1] == 0) return true;
-  return false;
-}
 
 enum class Op : std::uint8_t {
   store,
@@ -307,31 +305,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ULONGLONG before;
     std::optional<std::u16string> text;
     ULONGLONG after;
-    std::size_t chunk;  // m_chunk's size before the call
   };
   std::vector<Call> calls;
   for (std::size_t k = 0; k < kMaxScanCalls; ++k) {
     Call c;
     c.before = both.position();
-    c.chunk = ref.chunkSize();
     c.text = both.readString(kViewerCapacity);
     c.after = both.position();
     calls.push_back(c);
     if (!c.text) break;
   }
-  // The same call gives the same line again. Where a NUL character cuts a
-  // piece, the bytes after it up to the end of the piece are consumed, and in
-  // UTF-16 a piece's size follows m_chunk, which the buffer form enlarges as it
-  // reads long lines: there the line depends on what was read before, and
-  // only the reference decides.
-  const bool hasNul = ref.encoding() == ReferenceReader::Encoding::utf16le
-                          ? HasNulUnit(bytes, first)
-                          : std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
+  // The same call gives the same line again, whatever was read before it.
   for (std::size_t k = calls.size(); k-- > 0;) {
-    const bool sameChunk = ref.chunkSize() == calls[k].chunk;
     both.seek(calls[k].before);
     std::optional<std::u16string> again = both.readString(kViewerCapacity);
-    if (hasNul && !sameChunk) continue;
     FUZZ_CHECK(again == calls[k].text && both.position() == calls[k].after,
                "line at " << calls[k].before << " read again: " << Show(again) << " to "
                           << both.position() << ", first " << Show(calls[k].text) << " to "

@@ -109,15 +109,14 @@ bool ReferenceReader::readLinePiece(std::uint32_t n, bool& ended) {
   if (got == 0) return false;
   if (m_encoding == Encoding::utf8) return utf8Piece(start, got, got < ask, n, ended);
 
-  // The characters up to the first NUL or LF; an LF ends the line and only
-  // the bytes up to it are consumed, else all that were read.
+  // The characters up to the first LF, NULs among them; an LF ends the line
+  // and only the bytes up to it are consumed, else all that were read.
   const std::uint8_t* p = m_bytes.data() + start;
   m_piece.clear();
   m_pos = start + got;
   for (std::size_t k = 0; k < got / cs; ++k) {
     char16_t c = cs == 2 ? static_cast<char16_t>(p[2 * k] | (p[2 * k + 1] << 8))
                          : m_codePage.ToUnicode(p[k]);
-    if (c == 0) break;
     if (c == u'\n') {
       m_pos = start + (k + 1) * cs;
       ended = true;
@@ -151,7 +150,7 @@ bool ReferenceReader::utf8Piece(std::uint64_t start, std::size_t got, bool atEnd
     return true;
   }
   std::size_t j = 0;
-  while (j < usable && p[j] != 0x00 && p[j] != 0x0A) ++j;
+  while (j < usable && p[j] != 0x0A) ++j;
   if (j < usable && p[j] == 0x0A) {
     m_pos = start + j + 1;
     ended = true;

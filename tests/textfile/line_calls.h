@@ -24,10 +24,12 @@ inline LineCall ReadOneCall(CTSMStdioFile& f, UINT nMax) {
   LineCall c;
   c.before = f.GetReadPosition();
   std::vector<char16_t> buf(nMax + 1, u'#');
-  LPTSTR r = f.ReadString(buf.data(), nMax);
+  UINT length = 0;
+  LPTSTR r = f.ReadString(buf.data(), nMax, length);
   if (r) {
     EXPECT_EQ(r, buf.data());
-    c.text = std::u16string(buf.data());
+    EXPECT_EQ(buf[length], u'\0');
+    c.text = std::u16string(buf.data(), length);
     EXPECT_LT(c.text->size(), nMax);
   }
   c.after = f.GetReadPosition();

@@ -20,10 +20,6 @@ struct LineCase {
   std::u16string content;  // ASCII only, so every encoding stores it one unit per character
   UINT nMax;
   std::vector<Expected> calls;
-  // A piece cut at a NUL consumes all that its request held, and in UTF-16
-  // the requests grow with m_chunk during an object's first calls: such a
-  // line read again once m_chunk has grown can come back differently.
-  bool sameWhenReadAgainInUtf16 = true;
 };
 
 std::u16string Repeat(char16_t c, std::size_t n) { return std::u16string(n, c); }
@@ -43,9 +39,17 @@ std::vector<LineCase> Cases() {
       {"capacity 1 delivers nothing", u"abc\n", 1, {{std::nullopt, 0}}},
       {"capacity 0 delivers nothing", u"abc\n", 0, {{std::nullopt, 0}}},
       {"capacity 2", u"ab\n", 2, {{u"a", 1}, {u"b", 2}, {u"", 3}, {std::nullopt, 3}}},
-      {"NUL ends the piece and the rest of its chunk is consumed", nulLine, 2047,
-       {{Repeat(u'a', 10) + Repeat(u'c', 35), 163}, {u"tail", 168}, {std::nullopt, 168}},
-       false},
+      {"a NUL is a character and the LF after it ends the line", nulLine, 2047,
+       {{Repeat(u'a', 10) + u'\0' + Repeat(u'b', 50), 62},
+        {Repeat(u'c', 100), 163},
+        {u"tail", 168},
+        {std::nullopt, 168}}},
+      {"NULs start a line, and NULs alone form the last one", std::u16string(u"ab\n\0x\n\0\0\0", 9), 2047,
+       {{u"ab", 3}, {std::u16string(u"\0x", 2), 6}, {std::u16string(3, u'\0'), 9}, {std::nullopt, 9}}},
+      {"NUL beside CR LF, across a piece's end", Repeat(u'n', 125) + std::u16string(u"\0\r\n\0", 4), 2047,
+       {{Repeat(u'n', 125) + u'\0', 128}, {std::u16string(1, u'\0'), 129}, {std::nullopt, 129}}},
+      {"NULs count against the capacity", std::u16string(u"ab\0\0\0c\n", 7), 3,
+       {{u"ab", 2}, {std::u16string(u"\0\0", 2), 4}, {std::u16string(u"\0c", 2), 6}, {u"", 7}, {std::nullopt, 7}}},
       {"a chunk of CRs only gives an empty piece", Repeat(u'\r', 127) + u"ab\n", 2047,
        {{u"ab", 130}, {std::nullopt, 130}}},
       {"5000 characters with capacity 2047", Repeat(u'q', 5000) + u"\nz", 2047,
@@ -99,16 +103,20 @@ TEST(LineReading, SameResultsAndPositionsInEveryEncoding) {
         EXPECT_EQ(calls[k].text, c.calls[k].text) << "call " << k << ": " << Printable(calls[k].text);
         EXPECT_EQ(calls[k].after, origin + cs * c.calls[k].after) << "call " << k;
       }
-      if (!storage.utf16 || c.sameWhenReadAgainInUtf16) ExpectSeekBack(f, calls, c.nMax);
+      ExpectSeekBack(f, calls, c.nMax);
     }
   }
 }
 
-// Without NUL characters, how far m_chunk has grown changes no result: a
+// How far m_chunk has grown changes no result, NUL characters included: a
 // fresh object and one whose chunk has grown read the same calls.
 TEST(LineReading, Utf16ResultsDoNotDependOnTheChunkGrowth) {
   std::u16string text;
-  for (int k = 0; k < 40; ++k) text += std::u16string(static_cast<std::size_t>(k * 97 % 3000), static_cast<char16_t>(u'a' + k % 26)) + u"\r\n";
+  for (int k = 0; k < 40; ++k) {
+    text += std::u16string(static_cast<std::size_t>(k * 97 % 3000), static_cast<char16_t>(u'a' + k % 26));
+    if (k % 3 == 0) text += std::u16string(static_cast<std::size_t>(k % 7 + 1), u'\0');
+    text += u"\r\n";
+  }
   text += u"\r\r\rend";
   TempDir dir;
   std::string path = dir.Write("g.txt", Utf16Bytes(text));
@@ -155,7 +163,8 @@ TEST(LineReading, Utf16Particulars) {
        std::string("\xFF\xFE" "a\0\n\0b", 7), {{u"a", 6}, {std::nullopt, 7}}},
       {"one-byte file", "A", {{std::nullopt, 1}}},
       {"only the unit 000A ends a line", Utf16Bytes(u"\u010Ax\u0A0A\n"), {{u"\u010Ax\u0A0A", 10}, {std::nullopt, 10}}},
-      {"the unit 0000 ends the piece", Utf16Bytes(std::u16string(u"ab\0cd\nef", 8)), {{u"ab", 18}, {std::nullopt, 18}}},
+      {"the unit 0000 is a character", Utf16Bytes(std::u16string(u"ab\0cd\nef", 8)),
+       {{std::u16string(u"ab\0cd", 5), 14}, {u"ef", 18}, {std::nullopt, 18}}},
       {"non-ASCII text is taken unchanged", Utf16Bytes(u"\u00E9\u4E2D\U0001F600\r\n"),
        {{u"\u00E9\u4E2D\U0001F600", 14}, {std::nullopt, 14}}},
   };

@@ -1,6 +1,6 @@
 // The piece rules on their own: the measured length of a piece is the length
 // of its text, and line ends are found in the converted text whatever bytes
-// the code page gives NUL and LF.
+// the code page gives LF.
 #include <random>
 
 #include <gtest/gtest.h>
@@ -43,8 +43,8 @@ TEST(PieceRules, LineEndsAreFoundInTheConvertedText) {
   // In EBCDIC the LF character is the byte 25 and the byte 0A is another one.
   auto ebcdic = CodePage::ForCharset("IBM037");
   ASSERT_TRUE(ebcdic);
-  EXPECT_FALSE(ebcdic->NulAndLfAreAscii());
-  EXPECT_TRUE(CodePage::ForCharset("ISO-8859-1")->NulAndLfAreAscii());
+  EXPECT_FALSE(ebcdic->LfIsAscii());
+  EXPECT_TRUE(CodePage::ForCharset("ISO-8859-1")->LfIsAscii());
   const unsigned char bytes[] = {0xC1, 0x0A, 0xC2, 0x25, 0xC3};
   auto bounds = FindPieceBounds(bytes, sizeof bytes, TextEncoding::singleByte, false, *ebcdic);
   EXPECT_TRUE(bounds.lineEnded);

@@ -51,7 +51,7 @@ std::string MixedText(int lines) {
       case 6: s += std::string(100 + i % 300, 'y') + "\r\n"; break;
     }
   }
-  // Beyond the reach of a NUL piece: the last read consumes the two CRs.
+  // The last read consumes the two CRs.
   return s + std::string(200, 'z') + "\nend\n\r\r";
 }
 
