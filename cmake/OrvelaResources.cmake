@@ -1,5 +1,6 @@
 # Resource descriptions (see docs/RESOURCE_FORMAT.md), compiled at build time
-# by orvela-rescomp (tools/rescomp).
+# by orvela-rescomp (tools/rescomp). The files a description includes are
+# found through the compiler's dependency file.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
@@ -27,7 +28,9 @@ function(orvela_embed_resources target description)
   add_custom_command(
     OUTPUT ${output}
     COMMAND orvela-rescomp ${description} --cpp ${output} --symbol ${R_SYMBOL} ${register}
+            --depfile ${output}.d
     DEPENDS orvela-rescomp ${description}
+    DEPFILE ${output}.d
     COMMENT "Compiling resources ${stem} into ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${output})
@@ -45,8 +48,9 @@ function(orvela_resource_module name description output_path)
   add_custom_command(
     OUTPUT ${output_path}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${output_dir}
-    COMMAND orvela-rescomp ${description} --image ${output_path}
+    COMMAND orvela-rescomp ${description} --image ${output_path} --depfile ${output_path}.d
     DEPENDS orvela-rescomp ${description}
+    DEPFILE ${output_path}.d
     COMMENT "Compiling resource module ${output_path}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${output_path})

@@ -48,18 +48,8 @@ BOOL CFont::CreateFontIndirect(const LOGFONT* lpLogFont) {
   orvela::platform::FontSpec wanted;
   wanted.face = std::u16string(m_logFont.lfFaceName);
   wanted.height = m_logFont.lfHeight;
-  wanted.width = m_logFont.lfWidth;
-  wanted.escapement = m_logFont.lfEscapement;
-  wanted.orientation = m_logFont.lfOrientation;
   wanted.weight = m_logFont.lfWeight;
   wanted.italic = m_logFont.lfItalic != 0;
-  wanted.underline = m_logFont.lfUnderline != 0;
-  wanted.strikeOut = m_logFont.lfStrikeOut != 0;
-  wanted.charSet = m_logFont.lfCharSet;
-  wanted.outPrecision = m_logFont.lfOutPrecision;
-  wanted.clipPrecision = m_logFont.lfClipPrecision;
-  wanted.quality = m_logFont.lfQuality;
-  wanted.pitchAndFamily = m_logFont.lfPitchAndFamily;
   m_handle = s->ws().createFont(wanted);
   m_session = s->id;
   return m_handle != 0 ? TRUE : FALSE;

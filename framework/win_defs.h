@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/afx_types.h"
+#include "platform/window_system.h"
 
 using SHORT = std::int16_t;
 using INT = int;
@@ -60,10 +61,10 @@ inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 inline constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
-inline constexpr DWORD WS_CAPTION = 0x00C00000;
-inline constexpr DWORD WS_BORDER = 0x00800000;
+inline constexpr DWORD WS_CAPTION = orvela::platform::kStyleCaption;
+inline constexpr DWORD WS_BORDER = orvela::platform::kStyleBorder;
 inline constexpr DWORD WS_DLGFRAME = 0x00400000;
-inline constexpr DWORD WS_VSCROLL = 0x00200000;
+inline constexpr DWORD WS_VSCROLL = orvela::platform::kStyleVScroll;
 inline constexpr DWORD WS_HSCROLL = 0x00100000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
 inline constexpr DWORD WS_THICKFRAME = 0x00040000;
@@ -106,15 +107,15 @@ inline constexpr UINT SIZE_RESTORED = 0;
 inline constexpr int SB_HORZ = 0;
 inline constexpr int SB_VERT = 1;
 inline constexpr int SB_CTL = 2;
-inline constexpr UINT SB_LINEUP = 0;
-inline constexpr UINT SB_LINEDOWN = 1;
-inline constexpr UINT SB_PAGEUP = 2;
-inline constexpr UINT SB_PAGEDOWN = 3;
-inline constexpr UINT SB_THUMBPOSITION = 4;
-inline constexpr UINT SB_THUMBTRACK = 5;
-inline constexpr UINT SB_TOP = 6;
-inline constexpr UINT SB_BOTTOM = 7;
-inline constexpr UINT SB_ENDSCROLL = 8;
+inline constexpr UINT SB_LINEUP = orvela::platform::kSbLineUp;
+inline constexpr UINT SB_LINEDOWN = orvela::platform::kSbLineDown;
+inline constexpr UINT SB_PAGEUP = orvela::platform::kSbPageUp;
+inline constexpr UINT SB_PAGEDOWN = orvela::platform::kSbPageDown;
+inline constexpr UINT SB_THUMBPOSITION = orvela::platform::kSbThumbPosition;
+inline constexpr UINT SB_THUMBTRACK = orvela::platform::kSbThumbTrack;
+inline constexpr UINT SB_TOP = orvela::platform::kSbTop;
+inline constexpr UINT SB_BOTTOM = orvela::platform::kSbBottom;
+inline constexpr UINT SB_ENDSCROLL = orvela::platform::kSbEndScroll;
 
 // Message boxes.
 inline constexpr UINT MB_OK = 0x0000;
@@ -135,23 +136,10 @@ inline constexpr int FW_DONTCARE = 0;
 inline constexpr int FW_NORMAL = 400;
 inline constexpr int FW_BOLD = 700;
 
-// Virtual-key codes.
-inline constexpr UINT VK_BACK = 0x08;
-inline constexpr UINT VK_TAB = 0x09;
-inline constexpr UINT VK_RETURN = 0x0D;
-inline constexpr UINT VK_SHIFT = 0x10;
-inline constexpr UINT VK_CONTROL = 0x11;
-inline constexpr UINT VK_MENU = 0x12;
-inline constexpr UINT VK_ESCAPE = 0x1B;
-inline constexpr UINT VK_SPACE = 0x20;
-inline constexpr UINT VK_PRIOR = 0x21;
-inline constexpr UINT VK_NEXT = 0x22;
-inline constexpr UINT VK_END = 0x23;
-inline constexpr UINT VK_HOME = 0x24;
-inline constexpr UINT VK_LEFT = 0x25;
-inline constexpr UINT VK_UP = 0x26;
-inline constexpr UINT VK_RIGHT = 0x27;
-inline constexpr UINT VK_DOWN = 0x28;
+// Virtual-key codes, from the window-system interface's one list.
+#define ORVELA_USE_VIRTUAL_KEY(name, code) using orvela::platform::name;
+ORVELA_VIRTUAL_KEYS(ORVELA_USE_VIRTUAL_KEY)
+#undef ORVELA_USE_VIRTUAL_KEY
 
 // The framework's id of the one view pane of a frame.
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;

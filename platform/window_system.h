@@ -39,6 +39,28 @@ inline constexpr std::uint32_t kStyleCaption = 0x00C00000;  // title bar: border
 inline constexpr std::uint32_t kStyleBorder = 0x00800000;   // thin border
 inline constexpr std::uint32_t kStyleVScroll = 0x00200000;  // vertical scroll bar of the view
 
+// Virtual-key codes: the classic values. This list is the one place they are
+// defined; the framework, every backend and the resource compiler (which reads
+// the names in accelerator tables) expand it. X(NAME, code) for each key.
+#define ORVELA_VIRTUAL_KEYS(X)                                                                  \
+  X(VK_BACK, 0x08) X(VK_TAB, 0x09) X(VK_CLEAR, 0x0C) X(VK_RETURN, 0x0D) X(VK_SHIFT, 0x10)       \
+  X(VK_CONTROL, 0x11) X(VK_MENU, 0x12) X(VK_PAUSE, 0x13) X(VK_CAPITAL, 0x14)                    \
+  X(VK_ESCAPE, 0x1B) X(VK_SPACE, 0x20) X(VK_PRIOR, 0x21) X(VK_NEXT, 0x22) X(VK_END, 0x23)       \
+  X(VK_HOME, 0x24) X(VK_LEFT, 0x25) X(VK_UP, 0x26) X(VK_RIGHT, 0x27) X(VK_DOWN, 0x28)           \
+  X(VK_SELECT, 0x29) X(VK_EXECUTE, 0x2B) X(VK_SNAPSHOT, 0x2C) X(VK_INSERT, 0x2D)                \
+  X(VK_DELETE, 0x2E) X(VK_HELP, 0x2F) X(VK_LWIN, 0x5B) X(VK_RWIN, 0x5C) X(VK_APPS, 0x5D)        \
+  X(VK_NUMPAD0, 0x60) X(VK_MULTIPLY, 0x6A) X(VK_ADD, 0x6B) X(VK_SEPARATOR, 0x6C)                \
+  X(VK_SUBTRACT, 0x6D) X(VK_DECIMAL, 0x6E) X(VK_DIVIDE, 0x6F) X(VK_F1, 0x70) X(VK_F24, 0x87)    \
+  X(VK_NUMLOCK, 0x90) X(VK_SCROLL, 0x91) X(VK_OEM_1, 0xBA) X(VK_OEM_PLUS, 0xBB)                 \
+  X(VK_OEM_COMMA, 0xBC) X(VK_OEM_MINUS, 0xBD) X(VK_OEM_PERIOD, 0xBE) X(VK_OEM_2, 0xBF)          \
+  X(VK_OEM_3, 0xC0) X(VK_OEM_4, 0xDB) X(VK_OEM_5, 0xDC) X(VK_OEM_6, 0xDD) X(VK_OEM_7, 0xDE)
+// Letters and digits are their upper-case ASCII codes ('A', '0'); the keypad
+// digits run from VK_NUMPAD0 and the function keys from VK_F1 to VK_F24.
+
+#define ORVELA_DEFINE_VIRTUAL_KEY(name, code) inline constexpr unsigned name = code;
+ORVELA_VIRTUAL_KEYS(ORVELA_DEFINE_VIRTUAL_KEY)
+#undef ORVELA_DEFINE_VIRTUAL_KEY
+
 // Modifier bits of a key press.
 inline constexpr unsigned kModShift = 1;
 inline constexpr unsigned kModCtrl = 2;
@@ -49,16 +71,16 @@ inline constexpr int kSbLineUp = 0, kSbLineDown = 1, kSbPageUp = 2, kSbPageDown 
                      kSbThumbPosition = 4, kSbThumbTrack = 5, kSbTop = 6, kSbBottom = 7,
                      kSbEndScroll = 8;
 
-// What CreateFont asked for, passed on unchanged (the face already cut to 31
-// characters).
+// What CreateFont asked for that a backend uses to choose a face (the face
+// already cut to 31 characters); the rest of
+// the request (width, escapement, underline, character set, precision,
+// quality, pitch) stays in the framework's LOGFONT, since no display here
+// renders it.
 struct FontSpec {
   std::u16string face;
   int height = 0;  // negative: character height; positive: cell height; 0: default
-  int width = 0;
-  int escapement = 0, orientation = 0;
   int weight = 0;  // 0: the default weight (400)
-  bool italic = false, underline = false, strikeOut = false;
-  int charSet = 1, outPrecision = 1, clipPrecision = 0, quality = 0, pitchAndFamily = 0;
+  bool italic = false;
 };
 
 struct TextMetrics {

@@ -12,9 +12,9 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Up", 0x26},     {"Down", 0x28},     {"Left", 0x25}, {"Right", 0x27},
-    {"PageUp", 0x21}, {"PageDown", 0x22}, {"Home", 0x24}, {"End", 0x23},
-    {"Escape", 0x1B}, {"Enter", 0x0D},    {"Tab", 0x09},  {"Space", 0x20},
+    {"Up", VK_UP},         {"Down", VK_DOWN},    {"Left", VK_LEFT},  {"Right", VK_RIGHT},
+    {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT}, {"Home", VK_HOME},  {"End", VK_END},
+    {"Escape", VK_ESCAPE}, {"Enter", VK_RETURN},  {"Tab", VK_TAB},    {"Space", VK_SPACE},
 };
 
 struct Prefix {

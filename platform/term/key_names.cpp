@@ -15,24 +15,24 @@ struct Named {
 
 // Standard curses key names (see keyname(3X)).
 constexpr Named kStandardKeys[] = {
-    {"KEY_UP", kVkUp, 0},          {"KEY_DOWN", kVkDown, 0},
-    {"KEY_LEFT", kVkLeft, 0},      {"KEY_RIGHT", kVkRight, 0},
-    {"KEY_HOME", kVkHome, 0},      {"KEY_END", kVkEnd, 0},
-    {"KEY_PPAGE", kVkPrior, 0},    {"KEY_NPAGE", kVkNext, 0},
-    {"KEY_IC", kVkInsert, 0},      {"KEY_DC", kVkDelete, 0},
-    {"KEY_ENTER", kVkReturn, 0},   {"KEY_BACKSPACE", kVkBack, 0},
-    {"KEY_BTAB", kVkTab, kModShift},
+    {"KEY_UP", VK_UP, 0},          {"KEY_DOWN", VK_DOWN, 0},
+    {"KEY_LEFT", VK_LEFT, 0},      {"KEY_RIGHT", VK_RIGHT, 0},
+    {"KEY_HOME", VK_HOME, 0},      {"KEY_END", VK_END, 0},
+    {"KEY_PPAGE", VK_PRIOR, 0},    {"KEY_NPAGE", VK_NEXT, 0},
+    {"KEY_IC", VK_INSERT, 0},      {"KEY_DC", VK_DELETE, 0},
+    {"KEY_ENTER", VK_RETURN, 0},   {"KEY_BACKSPACE", VK_BACK, 0},
+    {"KEY_BTAB", VK_TAB, kModShift},
     // Shifted forms that have names of their own.
-    {"KEY_SR", kVkUp, kModShift},  {"KEY_SF", kVkDown, kModShift},
-    {"KEY_SLEFT", kVkLeft, kModShift}, {"KEY_SRIGHT", kVkRight, kModShift},
-    {"KEY_SHOME", kVkHome, kModShift}, {"KEY_SEND", kVkEnd, kModShift},
-    {"KEY_SPREVIOUS", kVkPrior, kModShift}, {"KEY_SNEXT", kVkNext, kModShift},
-    {"KEY_SIC", kVkInsert, kModShift}, {"KEY_SDC", kVkDelete, kModShift},
+    {"KEY_SR", VK_UP, kModShift},  {"KEY_SF", VK_DOWN, kModShift},
+    {"KEY_SLEFT", VK_LEFT, kModShift}, {"KEY_SRIGHT", VK_RIGHT, kModShift},
+    {"KEY_SHOME", VK_HOME, kModShift}, {"KEY_SEND", VK_END, kModShift},
+    {"KEY_SPREVIOUS", VK_PRIOR, kModShift}, {"KEY_SNEXT", VK_NEXT, kModShift},
+    {"KEY_SIC", VK_INSERT, kModShift}, {"KEY_SDC", VK_DELETE, kModShift},
     // The keypad in application mode, and the vt220 names some terminals
     // use for Home and End.
-    {"KEY_A1", kVkHome, 0},        {"KEY_A3", kVkPrior, 0},
-    {"KEY_C1", kVkEnd, 0},         {"KEY_C3", kVkNext, 0},
-    {"KEY_FIND", kVkHome, 0},      {"KEY_SELECT", kVkEnd, 0},
+    {"KEY_A1", VK_HOME, 0},        {"KEY_A3", VK_PRIOR, 0},
+    {"KEY_C1", VK_END, 0},         {"KEY_C3", VK_NEXT, 0},
+    {"KEY_FIND", VK_HOME, 0},      {"KEY_SELECT", VK_END, 0},
 };
 
 // Bases of the extended names, with the final of xterm's modified sequence
@@ -44,10 +44,10 @@ struct ExtendedBase {
   int tildeNumber;  // 0: CSI 1 ; m final
 };
 constexpr ExtendedBase kExtendedBases[] = {
-    {"kUP", kVkUp, 'A', 0},       {"kDN", kVkDown, 'B', 0},     {"kRIT", kVkRight, 'C', 0},
-    {"kLFT", kVkLeft, 'D', 0},    {"kEND", kVkEnd, 'F', 0},     {"kHOM", kVkHome, 'H', 0},
-    {"kIC", kVkInsert, '~', 2},   {"kDC", kVkDelete, '~', 3},   {"kPRV", kVkPrior, '~', 5},
-    {"kNXT", kVkNext, '~', 6},
+    {"kUP", VK_UP, 'A', 0},       {"kDN", VK_DOWN, 'B', 0},     {"kRIT", VK_RIGHT, 'C', 0},
+    {"kLFT", VK_LEFT, 'D', 0},    {"kEND", VK_END, 'F', 0},     {"kHOM", VK_HOME, 'H', 0},
+    {"kIC", VK_INSERT, '~', 2},   {"kDC", VK_DELETE, '~', 3},   {"kPRV", VK_PRIOR, '~', 5},
+    {"kNXT", VK_NEXT, '~', 6},
 };
 
 // xterm's modifier number m stands for the bits of m - 1: 1 Shift, 2 Alt, 4 Ctrl.
@@ -101,14 +101,14 @@ std::optional<KeyPress> KeyForCharacter(char32_t c) {
   if (c >= U'A' && c <= U'Z') return KeyPress{static_cast<unsigned>(c), kModShift};
   if (c >= U'0' && c <= U'9') return KeyPress{static_cast<unsigned>(c), 0};
   switch (c) {
-    case U' ': return KeyPress{kVkSpace, 0};
+    case U' ': return KeyPress{VK_SPACE, 0};
     case U'\r':
-    case U'\n': return KeyPress{kVkReturn, 0};
-    case U'\t': return KeyPress{kVkTab, 0};
-    case 0x1B: return KeyPress{kVkEscape, 0};
+    case U'\n': return KeyPress{VK_RETURN, 0};
+    case U'\t': return KeyPress{VK_TAB, 0};
+    case 0x1B: return KeyPress{VK_ESCAPE, 0};
     case 0x08:
-    case 0x7F: return KeyPress{kVkBack, 0};
-    case 0x00: return KeyPress{kVkSpace, kModCtrl};
+    case 0x7F: return KeyPress{VK_BACK, 0};
+    case 0x00: return KeyPress{VK_SPACE, kModCtrl};
     default: break;
   }
   if (c >= 0x01 && c <= 0x1A) return KeyPress{static_cast<unsigned>('A' + c - 1), kModCtrl};
@@ -124,7 +124,7 @@ std::optional<KeyPress> KeyForName(std::string_view name) {
     int n = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     if (ec == std::errc() && end == digits.data() + digits.size() && n >= 1 && n <= 24)
-      return KeyPress{kVkF1 + static_cast<unsigned>(n - 1), 0};
+      return KeyPress{VK_F1 + static_cast<unsigned>(n - 1), 0};
     return std::nullopt;
   }
   for (const ExtendedBase& b : kExtendedBases) {

@@ -8,13 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace orvela::platform::term {
+#include "platform/window_system.h"
 
-// Virtual-key codes.
-inline constexpr unsigned kVkBack = 0x08, kVkTab = 0x09, kVkReturn = 0x0D, kVkEscape = 0x1B,
-                          kVkSpace = 0x20, kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23,
-                          kVkHome = 0x24, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27,
-                          kVkDown = 0x28, kVkInsert = 0x2D, kVkDelete = 0x2E, kVkF1 = 0x70;
+namespace orvela::platform::term {
 
 struct KeyPress {
   unsigned vk = 0;

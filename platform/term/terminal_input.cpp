@@ -78,7 +78,7 @@ void TerminalBackend::handleEscapePrefix() {
   wint_t ch = 0;
   int result = wget_wch(stdscr, &ch);
   if (result == ERR) {
-    deliverKey({kVkEscape, 0});
+    deliverKey({VK_ESCAPE, 0});
     return;
   }
   if (result == KEY_CODE_YES) {
@@ -132,7 +132,7 @@ void TerminalBackend::handleMouse() {
 void TerminalBackend::deliverKey(KeyPress press) {
   if (!boxes_.empty()) {
     bool closes = press.modifiers == 0 &&
-                  (press.vk == kVkReturn || press.vk == kVkSpace || press.vk == kVkEscape);
+                  (press.vk == VK_RETURN || press.vk == VK_SPACE || press.vk == VK_ESCAPE);
     if (closes) {
       boxes_.pop_back();
       dirty_ = true;

@@ -11,7 +11,6 @@ namespace {
 constexpr int kMargin = 16;
 constexpr int kButtonWidth = 80, kButtonHeight = 26;
 constexpr int kMinWidth = 220;
-constexpr unsigned kVkReturn = 0x0D, kVkEscape = 0x1B, kVkSpace = 0x20;
 
 std::vector<std::u16string> SplitLines(std::u16string_view text) {
   std::vector<std::u16string> lines(1);
@@ -113,7 +112,7 @@ void MessageBoxWindow::onMapped() {
 }
 
 void MessageBoxWindow::onKey(unsigned vk) {
-  if (vk == kVkReturn || vk == kVkSpace || vk == kVkEscape) close();
+  if (vk == VK_RETURN || vk == VK_SPACE || vk == VK_ESCAPE) close();
 }
 
 void MessageBoxWindow::onButtonPress(int x, int y) {

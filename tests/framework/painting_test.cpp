@@ -100,7 +100,7 @@ TEST_F(Painting, SelectObjectReturnsTheFontSelectedBefore) {
   EXPECT_EQ(dc.GetTextExtent(u"abc", 3), CSize(24, 20));
 }
 
-TEST_F(Painting, CreateFontPassesItsArgumentsAndCutsTheFaceTo31Characters) {
+TEST_F(Painting, CreateFontKeepsItsArgumentsAndCutsTheFaceTo31Characters) {
   ASSERT_TRUE(Start());
   const std::u16string longFace = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";  // 36
   CFont font;
@@ -108,22 +108,24 @@ TEST_F(Painting, CreateFontPassesItsArgumentsAndCutsTheFaceTo31Characters) {
   const FontSpec& wanted = fake->fonts.at(font.NativeHandle());
   EXPECT_EQ(wanted.face, longFace.substr(0, 31));
   EXPECT_EQ(wanted.height, -12);
-  EXPECT_EQ(wanted.width, 3);
-  EXPECT_EQ(wanted.escapement, 4);
-  EXPECT_EQ(wanted.orientation, 5);
   EXPECT_EQ(wanted.weight, 500);
   EXPECT_TRUE(wanted.italic);
-  EXPECT_FALSE(wanted.underline);
-  EXPECT_TRUE(wanted.strikeOut);
-  EXPECT_EQ(wanted.charSet, 1);
-  EXPECT_EQ(wanted.outPrecision, 1);
-  EXPECT_EQ(wanted.quality, 2);
-  EXPECT_EQ(wanted.pitchAndFamily, 49);
+  // What no backend renders stays with the font's description.
   LOGFONT lf;
   font.GetLogFont(&lf);
   EXPECT_EQ(std::u16string(lf.lfFaceName), longFace.substr(0, 31));
   EXPECT_EQ(lf.lfHeight, -12);
+  EXPECT_EQ(lf.lfWidth, 3);
+  EXPECT_EQ(lf.lfEscapement, 4);
+  EXPECT_EQ(lf.lfOrientation, 5);
   EXPECT_EQ(lf.lfWeight, 500);
+  EXPECT_EQ(lf.lfItalic, 1);
+  EXPECT_EQ(lf.lfUnderline, 0);
+  EXPECT_EQ(lf.lfStrikeOut, 1);
+  EXPECT_EQ(lf.lfCharSet, 1);
+  EXPECT_EQ(lf.lfOutPrecision, 1);
+  EXPECT_EQ(lf.lfQuality, 2);
+  EXPECT_EQ(lf.lfPitchAndFamily, 49);
 
   const FontHandle handle = font.NativeHandle();
   font.DeleteObject();

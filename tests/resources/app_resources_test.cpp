@@ -4,31 +4,42 @@
 
 #include <algorithm>
 
+#include "app/resource.h"
 #include "framework/afxres.h"
 #include "framework/resources.h"
+#include "framework/win_defs.h"
 
 namespace {
 
-struct ExpectedAccel {
+struct ExpectedKey {
   const char* key;
   WORD vk;
   bool ctrl;
   WORD cmd;
 };
 
-// The viewer's accelerator table 104, in the order of its entries.
-const ExpectedAccel kAccelTable[] = {
-    {"Down", 0x28, false, 32769},     {"End", 0x23, false, 32780},       {"Escape", 0x1B, false, 32778},
-    {"Home", 0x24, false, 32779},     {"Left", 0x25, false, 32774},      {"Ctrl+Left", 0x25, true, 32776},
-    {"PageDown", 0x22, false, 32771}, {"Ctrl+PageDown", 0x22, true, 32772}, {"PageUp", 0x21, false, 32770},
-    {"Ctrl+PageUp", 0x21, true, 32773}, {"Right", 0x27, false, 32775},   {"Ctrl+Right", 0x27, true, 32777},
-    {"Up", 0x26, false, 32768},
+// The viewer's keys, in the order of the table's entries: each press sends its
+// command; every entry is a virtual key that highlights no menu.
+const ExpectedKey kViewerKeys[] = {
+    {"Down", VK_DOWN, false, ID_KEY_DOWN},
+    {"End", VK_END, false, ID_KEY_END},
+    {"Escape", VK_ESCAPE, false, ID_KEY_ESCAPE},
+    {"Home", VK_HOME, false, ID_KEY_HOME},
+    {"Left", VK_LEFT, false, ID_KEY_LEFT},
+    {"Ctrl+Left", VK_LEFT, true, ID_KEY_CTRL_LEFT},
+    {"PageDown", VK_NEXT, false, ID_KEY_PAGEDOWN},
+    {"Ctrl+PageDown", VK_NEXT, true, ID_KEY_CTRL_PAGEDOWN},
+    {"PageUp", VK_PRIOR, false, ID_KEY_PAGEUP},
+    {"Ctrl+PageUp", VK_PRIOR, true, ID_KEY_CTRL_PAGEUP},
+    {"Right", VK_RIGHT, false, ID_KEY_RIGHT},
+    {"Ctrl+Right", VK_RIGHT, true, ID_KEY_CTRL_RIGHT},
+    {"Up", VK_UP, false, ID_KEY_UP},
 };
 
 void ExpectViewerAccelerators(const std::vector<AccelEntry>& table) {
-  ASSERT_EQ(table.size(), std::size(kAccelTable));
+  ASSERT_EQ(table.size(), std::size(kViewerKeys));
   for (std::size_t i = 0; i < table.size(); ++i) {
-    const ExpectedAccel& e = kAccelTable[i];
+    const ExpectedKey& e = kViewerKeys[i];
     SCOPED_TRACE(std::string("entry ") + std::to_string(i + 1) + " " + e.key);
     EXPECT_EQ(table[i].key, e.vk);
     EXPECT_EQ(table[i].fVirt, e.ctrl ? 0x0B : 0x03);
@@ -77,7 +88,7 @@ TEST(AppResources, MenuHasTheFileExitItem) {
   EXPECT_EQ(ID_APP_EXIT, 57665u);
 }
 
-TEST(AppResources, AcceleratorTableMatchesEntryByEntry) {
+TEST(AppResources, EveryViewerKeySendsItsCommand) {
   ExpectViewerAccelerators(Executable().accelerators.at(104));
 }
 
@@ -106,4 +117,6 @@ TEST(GermanModule, MenuIsTranslatedAndAcceleratorsUnchanged) {
   std::vector<MenuItem> menu{MenuItem{u"&Datei", 0, {MenuItem{u"&Beenden", ID_APP_EXIT, {}}}}};
   EXPECT_EQ(de->menus.at(104), menu);
   ExpectViewerAccelerators(de->accelerators.at(104));
+  // The module carries the executable's one key table.
+  EXPECT_EQ(de->accelerators, Executable().accelerators);
 }

@@ -1,9 +1,13 @@
 // The resource description language of orvela-rescomp.
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "framework/win_defs.h"
 #include "tools/rescomp/cpp_source.h"
 #include "tools/rescomp/description_parser.h"
 
+using orvela::rescomp::IncludeLoader;
 using orvela::rescomp::ParseDescription;
 
 namespace {
@@ -126,7 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"UnknownBlock", "\n\nDIALOG 1", "3: expected STRINGTABLE"},
         BadDescription{"StrayCharacter", "STRINGTABLE BEGIN 1 \"a\" ; END", "1: unexpected character"},
         BadDescription{"UnterminatedComment", "\n/* never closed", "2: unterminated comment"},
-        BadDescription{"MissingEnd", "STRINGTABLE BEGIN 1 \"a\"", "1: expected string id"}),
+        BadDescription{"MissingEnd", "STRINGTABLE BEGIN 1 \"a\"", "1: expected string id"},
+        BadDescription{"UnknownName", "ACCELERATORS 1 BEGIN\nVK_NOWHERE, VIRTKEY, 5\nEND", "2: unknown name 'VK_NOWHERE'"},
+        BadDescription{"NamesSumOutOfRange", "#define BIG 0xFFFF\nACCELERATORS 1 BEGIN 3, 3, BIG | 0x10000 END",
+                       "2: command id out of range"},
+        BadDescription{"UnknownDirective", "\n#pragma once", "2: unknown directive '#pragma'"},
+        BadDescription{"IncludeWithoutLoader", "#include \"keys.rc\"", "1: cannot include \"keys.rc\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResourceDescription, MenuNestingIsLimitedLikeTheImage) {
@@ -139,6 +148,74 @@ TEST(ResourceDescription, MenuNestingIsLimitedLikeTheImage) {
   std::string error;
   EXPECT_FALSE(ParseDescription(text, m, error));
   EXPECT_NE(error.find("too deep"), std::string::npos) << error;
+}
+
+TEST(ResourceDescription, NamesStandForNumbersWhereverANumberStands) {
+  const char* text =
+      "#define ID_GO 40000\n"
+      "#define IDR_MAIN 104\n"
+      "STRINGTABLE BEGIN ID_GO \"go\" END\n"
+      "ACCELERATORS IDR_MAIN BEGIN\n"
+      "  VK_NEXT, VIRTKEY | NOINVERT | CONTROL, ID_GO\n"
+      "  'A' , VIRTKEY, 1\n"
+      "END\n";
+  CResourceModule m;
+  std::string error;
+  // A quoted character is not a name: only numbers and names stand for numbers.
+  EXPECT_FALSE(ParseDescription(text, m, error));
+  std::string fixed = text;
+  fixed.replace(fixed.find("'A' "), 4, "0x41");
+  ASSERT_TRUE(ParseDescription(fixed, m, error)) << error;
+  EXPECT_EQ(m.strings.at(40000), u"go");
+  const std::vector<AccelEntry> expected{{FVIRTKEY | FNOINVERT | FCONTROL, VK_NEXT, 40000}, {FVIRTKEY, 0x41, 1}};
+  EXPECT_EQ(m.accelerators.at(104), expected);
+}
+
+TEST(ResourceDescription, IncludesReadHeadersDefinesAndDescriptionsInPlace) {
+  const std::map<std::string, std::string> files{
+      {"dir/ids.h",
+       "// ids\n#pragma once\n#define ID_ONE 7\n#define ID_TWO 0x10 // two\n"
+       "#define NOT_A_NUMBER (1 + 2)\n#define MACRO(x) x\ninline constexpr int kIgnored = 3;\n"},
+      {"dir/keys.rc", "#include \"ids.h\"\nACCELERATORS 9 BEGIN VK_UP, VIRTKEY, ID_ONE END\n"},
+      {"dir/broken.rc", "\nACCELERATORS 9 BEGIN VK_UP, VIRTKEY, NOT_A_NUMBER END\n"},
+  };
+  std::vector<std::pair<std::string, std::string>> asked;
+  IncludeLoader load = [&](const std::string& from, const std::string& name, std::string& text, std::string& path,
+                           std::string& why) {
+    asked.emplace_back(from, name);
+    path = "dir/" + name;
+    auto it = files.find(path);
+    if (it == files.end()) {
+      why = "no such file";
+      return false;
+    }
+    text = it->second;
+    return true;
+  };
+  CResourceModule m;
+  std::string error;
+  ASSERT_TRUE(ParseDescription("#include \"keys.rc\"\nSTRINGTABLE { ID_TWO \"two\" }", "dir/main.rc", load, m,
+                               error))
+      << error;
+  EXPECT_EQ(m.accelerators.at(9), (std::vector<AccelEntry>{{FVIRTKEY, VK_UP, 7}}));
+  EXPECT_EQ(m.strings.at(16), u"two");
+  // Each include is asked for from the file that names it.
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"dir/main.rc", "keys.rc"},
+                                                                     {"dir/keys.rc", "ids.h"}}));
+
+  EXPECT_FALSE(ParseDescription("\n#include \"broken.rc\"", "dir/main.rc", load, m, error));
+  EXPECT_EQ(error, "2: in dir/broken.rc:2: unknown name 'NOT_A_NUMBER'");
+  EXPECT_FALSE(ParseDescription("#include \"missing.rc\"", "dir/main.rc", load, m, error));
+  EXPECT_EQ(error, "1: cannot include \"missing.rc\": no such file");
+  EXPECT_FALSE(ParseDescription("#include \"self.rc\"", "dir/main.rc",
+                                [](const std::string&, const std::string&, std::string& text, std::string& path,
+                                   std::string&) {
+                                  text = "#include \"self.rc\"";
+                                  path = "dir/self.rc";
+                                  return true;
+                                },
+                                m, error));
+  EXPECT_NE(error.find("includes nest too deep"), std::string::npos) << error;
 }
 
 TEST(ResourceCppSource, EmbedsTheImageBytes) {

@@ -4,18 +4,23 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "platform/window_system.h"
+
 namespace orvela::rescomp {
 namespace {
+
+using Symbols = std::map<std::string, std::uint64_t, std::less<>>;
 
 constexpr std::uint32_t kMaxId = 0xFFFF;
 constexpr int kMaxMenuDepth = 16;  // the deepest nesting a module may hold
 constexpr std::uint32_t kKnownAccelFlags = FVIRTKEY | FNOINVERT | FSHIFT | FCONTROL | FALT;
 
 struct Token {
-  enum Kind { kEnd, kWord, kNumber, kString, kComma, kBegin, kFinish } kind = kEnd;
+  enum Kind { kEnd, kWord, kNumber, kString, kComma, kBar, kBegin, kFinish, kInclude, kDefine } kind = kEnd;
   std::string word;
   std::uint64_t number = 0;
   std::u16string text;
@@ -73,6 +78,19 @@ class Lexer {
     if (c == ',') {
       ++m_i;
       t.kind = Token::kComma;
+    } else if (c == '|') {
+      ++m_i;
+      t.kind = Token::kBar;
+    } else if (c == '#') {
+      ++m_i;
+      std::string directive = Word();
+      if (directive == "include") {
+        t.kind = Token::kInclude;
+      } else if (directive == "define") {
+        t.kind = Token::kDefine;
+      } else {
+        throw Failure{m_line, "unknown directive '#" + directive + "'"};
+      }
     } else if (c == '{') {
       ++m_i;
       t.kind = Token::kBegin;
@@ -86,9 +104,7 @@ class Lexer {
       t.kind = Token::kNumber;
       t.number = Number();
     } else if (IsWordChar(c)) {
-      std::size_t start = m_i;
-      while (m_i < m_s.size() && (IsWordChar(m_s[m_i]) || (m_s[m_i] >= '0' && m_s[m_i] <= '9'))) ++m_i;
-      t.word = std::string(m_s.substr(start, m_i - start));
+      t.word = Word();
       t.kind = t.word == "BEGIN" ? Token::kBegin : t.word == "END" ? Token::kFinish : Token::kWord;
     } else {
       throw Failure{m_line, "unexpected character '" + std::string(1, c) + "'"};
@@ -98,6 +114,12 @@ class Lexer {
 
  private:
   static bool IsWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
+  std::string Word() {
+    std::size_t start = m_i;
+    while (m_i < m_s.size() && (IsWordChar(m_s[m_i]) || (m_s[m_i] >= '0' && m_s[m_i] <= '9'))) ++m_i;
+    return std::string(m_s.substr(start, m_i - start));
+  }
 
   void SkipSpaceAndComments() {
     while (m_i < m_s.size()) {
@@ -196,13 +218,85 @@ class Lexer {
   int m_line = 1;
 };
 
+constexpr int kMaxIncludeDepth = 16;
+
+// Names a description may use wherever it writes a number: the virtual-key
+// codes of the window-system interface and the accelerator flags.
+const std::map<std::string, std::uint64_t, std::less<>>& BuiltinNames() {
+  static const std::map<std::string, std::uint64_t, std::less<>> names = [] {
+    std::map<std::string, std::uint64_t, std::less<>> m{
+        {"VIRTKEY", FVIRTKEY}, {"NOINVERT", FNOINVERT}, {"SHIFT", FSHIFT}, {"CONTROL", FCONTROL}, {"ALT", FALT}};
+#define ORVELA_NAME_VIRTUAL_KEY(name, code) m.emplace(#name, code);
+    ORVELA_VIRTUAL_KEYS(ORVELA_NAME_VIRTUAL_KEY)
+#undef ORVELA_NAME_VIRTUAL_KEY
+    return m;
+  }();
+  return names;
+}
+
+bool IsHeader(std::string_view name) { return name.size() > 2 && name.substr(name.size() - 2) == ".h"; }
+
+// Takes the `#define NAME NUMBER` lines of a C++ header and ignores the rest,
+// so the command ids are written once, in the header the code includes.
+void ReadDefines(std::string_view text, Symbols& symbols) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t eol = text.find('\n', pos);
+    if (eol == std::string_view::npos) eol = text.size();
+    std::string_view line = text.substr(pos, eol - pos);
+    pos = eol + 1;
+    auto skipBlanks = [&line] {
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    };
+    auto word = [&line] {
+      std::size_t n = 0;
+      while (n < line.size() && (std::isalnum(static_cast<unsigned char>(line[n])) != 0 || line[n] == '_')) ++n;
+      std::string_view w = line.substr(0, n);
+      line.remove_prefix(n);
+      return w;
+    };
+    skipBlanks();
+    if (line.empty() || line.front() != '#') continue;
+    line.remove_prefix(1);
+    skipBlanks();
+    if (word() != "define") continue;
+    skipBlanks();
+    std::string_view name = word();
+    if (name.empty() || (!line.empty() && line.front() == '(')) continue;  // a function-like macro
+    skipBlanks();
+    std::string_view value = word();
+    skipBlanks();
+    if (!line.empty() && !line.starts_with("//") && line != "\r") continue;  // not a plain number
+    int base = 10;
+    if (value.starts_with("0x") || value.starts_with("0X")) {
+      base = 16;
+      value.remove_prefix(2);
+    }
+    std::uint64_t number = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number, base);
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size()) continue;
+    symbols[std::string(name)] = number;
+  }
+}
+
 class Parser {
  public:
-  explicit Parser(std::string_view text) : m_lex(text) { Advance(); }
+  Parser(std::string_view text, std::string path, Symbols& symbols, const IncludeLoader& loader, int depth)
+      : m_lex(text), m_path(std::move(path)), m_symbols(symbols), m_loader(loader), m_depth(depth) {
+    Advance();
+  }
 
   void File(CResourceModule& out) {
     while (m_tok.kind != Token::kEnd) {
-      if (IsWord("STRINGTABLE")) {
+      if (m_tok.kind == Token::kInclude) {
+        Include(out);
+      } else if (m_tok.kind == Token::kDefine) {
+        Advance();
+        if (m_tok.kind != Token::kWord) Fail(m_tok.line, "expected a name after #define");
+        std::string name = m_tok.word;
+        Advance();
+        m_symbols[name] = Number("value", UINT64_MAX);
+      } else if (IsWord("STRINGTABLE")) {
         Advance();
         StringTable(out);
       } else if (IsWord("MENU")) {
@@ -231,6 +325,28 @@ class Parser {
  private:
   [[noreturn]] static void Fail(int line, std::string message) { throw Failure{line, std::move(message)}; }
 
+  void Include(CResourceModule& out) {
+    const int line = m_tok.line;
+    Advance();
+    if (m_tok.kind != Token::kString) Fail(line, "expected a quoted file name after #include");
+    const std::string name = CString(std::u16string_view(m_tok.text)).ToUtf8();
+    Advance();
+    if (m_depth >= kMaxIncludeDepth) Fail(line, "includes nest too deep");
+    std::string text, path, why = "includes are not read here";
+    if (!m_loader || !m_loader(m_path, name, text, path, why)) {
+      Fail(line, "cannot include \"" + name + "\": " + why);
+    }
+    if (IsHeader(name)) {
+      ReadDefines(text, m_symbols);
+      return;
+    }
+    try {
+      Parser(text, path, m_symbols, m_loader, m_depth + 1).File(out);
+    } catch (const Failure& f) {
+      Fail(line, "in " + path + ":" + std::to_string(f.line) + ": " + f.message);
+    }
+  }
+
   void Advance() { m_tok = m_lex.Next(); }
   bool IsWord(const char* w) const { return m_tok.kind == Token::kWord && m_tok.word == w; }
   void SkipComma() {
@@ -241,10 +357,35 @@ class Parser {
     Advance();
   }
 
+  // A number, a name (#define'd, or a built-in key or flag name) or several
+  // of them joined by '|'.
   std::uint64_t Number(const char* what, std::uint64_t max) {
-    if (m_tok.kind != Token::kNumber) Fail(m_tok.line, std::string("expected ") + what);
-    if (m_tok.number > max) Fail(m_tok.line, std::string(what) + " out of range (at most " + std::to_string(max) + ")");
-    std::uint64_t v = m_tok.number;
+    const int line = m_tok.line;
+    std::uint64_t v = Term(what);
+    while (m_tok.kind == Token::kBar) {
+      Advance();
+      v |= Term(what);
+    }
+    if (v > max) Fail(line, std::string(what) + " out of range (at most " + std::to_string(max) + ")");
+    return v;
+  }
+
+  std::uint64_t Term(const char* what) {
+    std::uint64_t v = 0;
+    if (m_tok.kind == Token::kNumber) {
+      v = m_tok.number;
+    } else if (m_tok.kind == Token::kWord) {
+      auto own = m_symbols.find(m_tok.word);
+      if (own != m_symbols.end()) {
+        v = own->second;
+      } else if (auto builtin = BuiltinNames().find(m_tok.word); builtin != BuiltinNames().end()) {
+        v = builtin->second;
+      } else {
+        Fail(m_tok.line, "unknown name '" + m_tok.word + "'");
+      }
+    } else {
+      Fail(m_tok.line, std::string("expected ") + what);
+    }
     Advance();
     return v;
   }
@@ -312,14 +453,24 @@ class Parser {
 
   Lexer m_lex;
   Token m_tok;
+  std::string m_path;
+  Symbols& m_symbols;
+  const IncludeLoader& m_loader;
+  int m_depth;
 };
 
 }  // namespace
 
 bool ParseDescription(std::string_view text, CResourceModule& out, std::string& error) {
+  return ParseDescription(text, std::string(), IncludeLoader(), out, error);
+}
+
+bool ParseDescription(std::string_view text, const std::string& path, const IncludeLoader& loader,
+                      CResourceModule& out, std::string& error) {
   try {
     CResourceModule parsed;
-    Parser(text).File(parsed);
+    Symbols symbols;
+    Parser(text, path, symbols, loader, 0).File(parsed);
     out = std::move(parsed);
     return true;
   } catch (const Failure& f) {

@@ -1,11 +1,13 @@
 // orvela-rescomp: the resource compiler.
 //
-//   orvela-rescomp DESCRIPTION [--image FILE] [--cpp FILE [--symbol NAME] [--register]]
+//   orvela-rescomp DESCRIPTION [--image FILE] [--cpp FILE [--symbol NAME] [--register]] [--depfile FILE]
 //   orvela-rescomp --check MODULE
 //
 // The first form compiles a description into a module file (--image) and/or a
-// C++ source that embeds the image (--cpp). The second validates a module file
+// C++ source that embeds the image (--cpp); --depfile names the files it
+// included, for the build to know when to run it again. The second validates a module file
 // as the program would load it and prints what it holds.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +23,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: orvela-rescomp DESCRIPTION [--image FILE] [--cpp FILE [--symbol NAME] [--register]]\n"
+  std::cerr << "usage: orvela-rescomp DESCRIPTION [--image FILE] [--cpp FILE [--symbol NAME] [--register]]"
+               " [--depfile FILE]\n"
                "       orvela-rescomp --check MODULE\n";
   return 2;
 }
@@ -48,6 +51,17 @@ bool WriteFile(const std::string& path, const void* data, std::size_t size) {
   std::filesystem::rename(tmp, path, ec);
   if (ec) std::filesystem::remove(tmp, ec);
   return !ec;
+}
+
+// A path as a make-style dependency file writes it.
+std::string DepfileName(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '#' || c == '\\') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
 }
 
 int Check(const std::string& path) {
@@ -80,7 +94,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "--check") return Check(args[1]);
 
-  std::string description, imagePath, cppPath, symbol = "orvela_resource_image";
+  std::string description, imagePath, cppPath, depfilePath, symbol = "orvela_resource_image";
   bool registerAsExecutable = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -89,6 +103,8 @@ int main(int argc, char** argv) {
       imagePath = args[++i];
     } else if (a == "--cpp" && hasValue) {
       cppPath = args[++i];
+    } else if (a == "--depfile" && hasValue) {
+      depfilePath = args[++i];
     } else if (a == "--symbol" && hasValue) {
       symbol = args[++i];
     } else if (a == "--register") {
@@ -112,7 +128,19 @@ int main(int argc, char** argv) {
   }
   CResourceModule module;
   std::string error;
-  if (!orvela::rescomp::ParseDescription(text, module, error)) {
+  // An include names a file relative to the file that includes it.
+  std::vector<std::string> included;
+  auto load = [&included](const std::string& from, const std::string& name, std::string& out, std::string& path,
+                          std::string& why) {
+    path = (std::filesystem::path(from).parent_path() / name).lexically_normal().string();
+    if (!ReadFile(path, out)) {
+      why = "cannot read " + path;
+      return false;
+    }
+    if (std::find(included.begin(), included.end(), path) == included.end()) included.push_back(path);
+    return true;
+  };
+  if (!orvela::rescomp::ParseDescription(text, description, load, module, error)) {
     std::cerr << description << ":" << error << "\n";
     return 1;
   }
@@ -137,6 +165,16 @@ int main(int argc, char** argv) {
         image, symbol, registerAsExecutable, std::filesystem::path(description).filename().string());
     if (!WriteFile(cppPath, source.data(), source.size())) {
       std::cerr << cppPath << ": cannot write\n";
+      return 1;
+    }
+  }
+  if (!depfilePath.empty()) {
+    const std::string target = !cppPath.empty() ? cppPath : imagePath;
+    std::string rule = DepfileName(target) + ":";
+    for (const std::string& path : included) rule += " " + DepfileName(std::filesystem::absolute(path).string());
+    rule += "\n";
+    if (!WriteFile(depfilePath, rule.data(), rule.size())) {
+      std::cerr << depfilePath << ": cannot write\n";
       return 1;
     }
   }
