@@ -34,6 +34,8 @@ std::string ViewReport() {
   member("max_lines", std::to_string(v->m_nMaxLines));
   member("tab_size", std::to_string(v->m_nTabSize));
   member("timer", v->m_nTimerId != 0 ? "true" : "false");
+  const CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
+  member("read_error", file && file->ReadFailed() ? "true" : "false");
   const LOGFONT& lf = v->m_font.GetDescription();
   member("font", "{\"face\":" + Quoted(CString(lf.lfFaceName)) + ",\"height\":" +
                      std::to_string(lf.lfHeight) + ",\"weight\":" + std::to_string(lf.lfWeight) + "}");

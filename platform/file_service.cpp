@@ -1,6 +1,7 @@
 #include "platform/file_service.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,23 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
 // The errno reported for an entry that exists but is no regular file.
 int NotRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ENODEV; }
+
+// A file without events of its own is always ready for reading and writing,
+// whatever its access, when polled. One that answers for itself (the
+// kernel's log in /proc/kmsg, a trace pipe) is a stream of events dressed as
+// a regular file: its reads wait for new data and take away what they
+// return, so it is never read.
+bool IsEventStream(int fd) {
+  struct pollfd p = {};
+  p.fd = fd;
+  p.events = POLLIN | POLLOUT;
+  int r;
+  do {
+    r = poll(&p, 1, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) return false;  // nothing known: an ordinary file
+  return (p.revents & POLLOUT) == 0;
+}
 
 int OpenFlags(const FileOpenRequest& r) {
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;  // a FIFO must not block the open
@@ -63,6 +81,9 @@ std::size_t TransferAt(Op op, std::size_t count, std::uint64_t offset, int& erro
     ssize_t r = op(done, ask, static_cast<off_t>(offset + done));
     if (r < 0) {
       if (errno == EINTR) continue;
+      // A descriptor opened for reading stays non-blocking: "no data now"
+      // ends the data for now, as the end of the file does.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
       error = errno;
       break;
     }
@@ -102,8 +123,17 @@ int OpenRegularFile(const std::string& path, const FileOpenRequest& request, int
     close(fd);
     return kNoFile;
   }
-  int fl = fcntl(fd, F_GETFL);
-  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  if (IsEventStream(fd)) {
+    error = ENODEV;
+    close(fd);
+    return kNoFile;
+  }
+  // Reads never wait (a read-only descriptor keeps O_NONBLOCK); writing has
+  // no reason to be cut short, so a descriptor that writes blocks as usual.
+  if (request.access != FileAccess::read) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  }
   if (int e = TakeLock(fd, request.lock); e != 0) {
     error = e;
     close(fd);

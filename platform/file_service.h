@@ -28,12 +28,18 @@ struct FileOpenRequest {
 inline constexpr int kNoFile = -1;
 
 // Opens a regular file (symbolic links followed). Directories, FIFOs, sockets
-// and devices are refused without being read. Returns the descriptor, or
-// kNoFile with the reason in error (EAGAIN for a conflicting lock).
+// and devices are refused without being read, and so is a regular file that
+// is a stream of events (it polls as not ready for writing, as /proc/kmsg
+// does): reading it would wait and take data away. Returns the descriptor,
+// or kNoFile with the reason in error (EAGAIN for a conflicting lock,
+// ENODEV for what is not an ordinary file). A descriptor opened for reading
+// only is non-blocking.
 int OpenRegularFile(const std::string& path, const FileOpenRequest& request, int& error);
 
-// Reads up to count bytes at offset; fewer only at the end of the file.
-// Returns the number read; error is 0 unless the system reported a failure.
+// Reads up to count bytes at offset; fewer only at the end of the file, or
+// where the system has no data now for a non-blocking descriptor (which ends
+// the data for now, as the end of the file does). Returns the number read;
+// error is 0 unless the system reported a failure.
 std::size_t ReadFileAt(int fd, void* buffer, std::size_t count, std::uint64_t offset, int& error);
 
 // Writes all count bytes at offset; returns false with error set otherwise.

@@ -52,6 +52,7 @@ BOOL CTSMStdioFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* 
   m_readPos = 0;
   m_windowPos = 0;
   m_nWindowBytes = 0;
+  m_bReadFailed = FALSE;
   nOpenFlags &= ~static_cast<UINT>(typeText);
   m_strPiece.Empty();
 
@@ -74,7 +75,15 @@ BOOL CTSMStdioFile::OpenAndProbe(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExc
     CFile probe;
     if (!probe.Open(lpszFileName, nOpenFlags & ~(kWriteBits | typeText), pError)) return FALSE;
     BYTE first[2] = {0, 0};
-    UINT got = probe.Read(first, 2);
+    UINT got = 0;
+    try {
+      got = probe.Read(first, 2);
+    } catch (const CFileException& e) {
+      // A file that opens but cannot be read (EIO from /proc/self/mem, a
+      // sysfs attribute) is no file to show.
+      if (pError) *pError = e;
+      return FALSE;
+    }
     WORD w = static_cast<WORD>(first[0] | (first[1] << 8));
     if (got < 2) {
       m_bUnicode = TRUE;  // too short to tell: nothing in it forms an 8-bit character either
@@ -131,7 +140,7 @@ std::size_t CTSMStdioFile::ReadBytes(BYTE* dest, std::size_t count) {
     std::size_t r = 0;
     while (r < count) {
       UINT ask = static_cast<UINT>(std::min<std::size_t>(count - r, 1u << 30));
-      UINT got = CFile::Read(dest + r, ask);
+      UINT got = ReadFromFile(dest + r, ask);
       r += got;
       if (got < ask) break;
     }
@@ -155,6 +164,19 @@ std::size_t CTSMStdioFile::ReadBytes(BYTE* dest, std::size_t count) {
   return k;
 }
 
+UINT CTSMStdioFile::ReadFromFile(BYTE* dest, UINT count) {
+  try {
+    return CFile::Read(dest, count);
+  } catch (const CFileException&) {
+    // What was read before the error is dropped with it: the bytes there
+    // read as the end of the data, and the next read tries the file again.
+    m_bReadFailed = TRUE;
+    return 0;
+  }
+}
+
+BOOL CTSMStdioFile::ReadFailed() const { return m_bReadFailed; }
+
 BOOL CTSMStdioFile::FillWindow() { return FillWindowAt(GetReadPosition()); }
 
 BOOL CTSMStdioFile::FillWindowAt(ULONGLONG pos) {
@@ -167,7 +189,7 @@ BOOL CTSMStdioFile::FillWindowAt(ULONGLONG pos) {
   }
   CFile::Seek(static_cast<LONGLONG>(pos), begin);
   const UINT size = static_cast<UINT>(m_window.GetSize());
-  m_nWindowBytes = CFile::Read(m_window.GetData(), size);
+  m_nWindowBytes = ReadFromFile(m_window.GetData(), size);
   // Measuring lines reads the file window after window; the next ones are
   // read on another thread meanwhile. A file that ends here is not.
   if (m_bSkipping && m_nWindowBytes == size) {

@@ -33,8 +33,14 @@ class CTSMStdioFile : public CFile {
   ULONGLONG Seek(LONGLONG lOff, UINT nFrom) override;
   void Close() override;
   void Abort() override;
-  // Delivers bytes from the read position; 0 at the end of the file.
+  // Delivers bytes from the read position; 0 at the end of the file. A read
+  // that the system fails (EIO) throws nothing here: it delivers 0, as at the
+  // end of the file, and ReadFailed() tells it; the next read tries the file
+  // again. The line reads below meet a failure the same way.
   UINT Read(void* lpBuf, UINT nCount) override;
+  // Whether a read has failed since Open; a file that cannot be read at all
+  // fails Open instead.
+  BOOL ReadFailed() const;
 
   // Writes the text, each CR and each LF as CR LF, at the base file's position.
   virtual void WriteString(LPCTSTR lpsz);
@@ -88,6 +94,10 @@ class CTSMStdioFile : public CFile {
   // ahead; see FillWindowAt.
   std::unique_ptr<orvela::textfile::ReadAhead> m_readAhead;
   bool m_bSkipping = false;
+  BOOL m_bReadFailed = FALSE;
+
+  // The base file's read, with a failure taken as the end of the data.
+  UINT ReadFromFile(BYTE* dest, UINT count);
 
   struct TakenPiece {
     std::size_t textBytes = 0;  // at the start of m_chunk

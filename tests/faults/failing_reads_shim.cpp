@@ -1,0 +1,109 @@
+// Loaded with LD_PRELOAD into the viewer by the read-error tests: reads of
+// one named file fail on demand, as a disk that reports EIO does. The
+// environment says which file and when:
+//   ORVELA_TEST_FAIL_FILE    the file, matched by the end of its path
+//   ORVELA_TEST_FAIL_AFTER   reads of it that succeed before they fail (0)
+//   ORVELA_TEST_FAIL_SWITCH  a path: reads fail only while it exists (instead)
+//   ORVELA_TEST_FAIL_FROM    a byte offset: only reads that reach it fail, as
+//                            on a disk with a bad area there (instead)
+//   ORVELA_TEST_FAIL_ERRNO   EIO (the default) or EAGAIN ("no data now")
+//   ORVELA_TEST_POLL_EVENTS  set: the file polls as a stream of events
+//                            (readable, never writable), as /proc/kmsg does
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+using PollFn = int (*)(struct pollfd*, nfds_t, int);
+
+const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : nullptr;
+}
+
+bool IsTarget(int fd) {
+  const char* want = Env("ORVELA_TEST_FAIL_FILE");
+  if (!want) return false;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char path[4096];
+  ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = 0;
+  const std::size_t have = static_cast<std::size_t>(n), length = std::strlen(want);
+  return have >= length && std::strcmp(path + have - length, want) == 0;
+}
+
+std::atomic<long> g_reads{0};
+
+// Whether this read of the target fails.
+bool Fails(std::size_t count, off_t offset) {
+  if (const char* from = Env("ORVELA_TEST_FAIL_FROM"))
+    return static_cast<unsigned long long>(offset) + count > std::strtoull(from, nullptr, 10);
+  if (const char* sw = Env("ORVELA_TEST_FAIL_SWITCH")) {
+    struct stat st;
+    return ::stat(sw, &st) == 0;
+  }
+  const char* after = Env("ORVELA_TEST_FAIL_AFTER");
+  const long allowed = after ? std::atol(after) : 0;
+  return g_reads.fetch_add(1) >= allowed;
+}
+
+int FailErrno() {
+  const char* e = Env("ORVELA_TEST_FAIL_ERRNO");
+  return e && std::strcmp(e, "EAGAIN") == 0 ? EAGAIN : EIO;
+}
+
+ssize_t Pread(const char* name, int fd, void* buf, size_t count, off_t offset) {
+  static std::atomic<PreadFn> real{nullptr};
+  PreadFn fn = real.load();
+  if (!fn) {
+    fn = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, name));
+    real.store(fn);
+  }
+  if (IsTarget(fd) && Fails(count, offset)) {
+    errno = FailErrno();
+    return -1;
+  }
+  return fn(fd, buf, count, offset);
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t pread(int fd, void* buf, size_t count, off_t offset) { return Pread("pread", fd, buf, count, offset); }
+ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
+  return Pread("pread64", fd, buf, count, offset);
+}
+
+int poll(struct pollfd* fds, nfds_t nfds, int timeout) {
+  static std::atomic<PollFn> real{nullptr};
+  PollFn fn = real.load();
+  if (!fn) {
+    fn = reinterpret_cast<PollFn>(::dlsym(RTLD_NEXT, "poll"));
+    real.store(fn);
+  }
+  int r = fn(fds, nfds, timeout);
+  if (r >= 0 && Env("ORVELA_TEST_POLL_EVENTS")) {
+    for (nfds_t i = 0; i < nfds; ++i) {
+      if (!IsTarget(fds[i].fd)) continue;
+      if (fds[i].revents != 0) --r;
+      fds[i].revents = static_cast<short>(fds[i].events & POLLIN);
+      if (fds[i].revents != 0) ++r;
+    }
+  }
+  return r;
+}
+
+}  // extern "C"
