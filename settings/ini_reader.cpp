@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <set>
+#include <string>
 
 #include "framework/string.h"
 #include "platform/wide_char.h"
@@ -12,6 +15,7 @@ namespace {
 constexpr DWORD kLineCapacity = 1024;    // logical lines of at most 1023 characters
 constexpr int kMaxSectionLength = 250;   // the header text then fits its 256 characters
 constexpr int kMaxDigits = 15;
+constexpr ULONGLONG kMaxSettingsBytes = 1024 * 1024;
 
 std::size_t Length(LPCTSTR s) { return std::char_traits<char16_t>::length(s); }
 
@@ -33,12 +37,35 @@ BOOL ReadLogicalLine(CTSMStdioFile& file, char16_t (&line)[kLineCapacity]) {
   }
 }
 
+// Whether the open file is too large to be a settings file. Every look-up
+// scans the file from its start, so a huge one would hold up the start for
+// minutes; it is not read at all, and the user is told once why.
+bool TooLargeToRead(CTSMStdioFile& file, LPCTSTR lpszPath) {
+  ULONGLONG length = 0;
+  try {
+    length = file.GetLength();
+  } catch (const CFileException&) {
+    return false;  // the reads will tell
+  }
+  if (length <= kMaxSettingsBytes) return false;
+  static std::set<std::u16string> told;
+  if (told.insert(std::u16string(lpszPath)).second)
+    std::fprintf(stderr,
+                 "orvela: the settings file %s is not read: it holds %llu bytes, more than %llu; "
+                 "every setting has its default\n",
+                 CString(lpszPath).ToUtf8().c_str(), static_cast<unsigned long long>(length),
+                 static_cast<unsigned long long>(kMaxSettingsBytes));
+  return true;
+}
+
 // Opens the file and finds the key in the section. On success the line holds
-// the trimmed key line, and value points just after its last "=".
+// the trimmed key line, and value points just after its last "=". A file
+// whose read fails gives no key: the look-up takes the default.
 BOOL FindKey(LPCTSTR lpszSection, LPCTSTR lpszKey, LPCTSTR lpszPath, CTSMStdioFile& file,
              char16_t (&line)[kLineCapacity], const char16_t*& value) {
   if (!lpszSection || Length(lpszSection) > kMaxSectionLength) return FALSE;
   if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite, nullptr)) return FALSE;
+  if (TooLargeToRead(file, lpszPath)) return FALSE;
   CString header = CString(u"[") + CString(lpszSection) + CString(u"]");
 
   for (;;) {  // the section
@@ -59,7 +86,7 @@ BOOL FindKey(LPCTSTR lpszSection, LPCTSTR lpszKey, LPCTSTR lpszPath, CTSMStdioFi
     TrimWhiteSpace(line);
     if (CString(lpszKey).CompareNoCase(line) != 0) continue;
     value = equals + 1;
-    return TRUE;
+    return file.ReadFailed() ? FALSE : TRUE;
   }
 }
 

@@ -1,7 +1,9 @@
 // The settings file reader: look-ups of one key each in a file of sections
 // and "key=value" lines, read through CTSMStdioFile (UTF-16 or 8-bit text).
 // Every look-up opens the file, scans it from the start and closes it; a
-// missing file, section or key gives the default.
+// missing file, section or key gives the default, and so do a file whose
+// read fails and a file larger than 1 MiB (which is not read; stderr says so
+// once).
 #pragma once
 #include "framework/afx_types.h"
 

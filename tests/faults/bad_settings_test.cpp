@@ -37,6 +37,16 @@ std::string Utf16WithMark(const std::string& ascii) {
 
 Json First(const ScriptedViewer::Run& r) { return r.of("state").front(); }
 
+// A tab width of 8 and a font of 16 at the end of comment lines that make
+// the file exactly size bytes long.
+std::string SettingsOfSize(std::size_t size) {
+  const std::string keys = "[Tab]\nNumSpaces=8\n[Font]\nnSize=16\n";
+  std::string text;
+  while (text.size() + keys.size() + 100 < size) text += ";" + std::string(98, 'c') + "\n";
+  text += ";" + std::string(size - text.size() - keys.size() - 2, 'c') + "\n";
+  return text + keys;
+}
+
 // Composed rows stop here, whatever the tab width asks for.
 constexpr std::size_t kMaxRow = 16384;
 
@@ -176,6 +186,28 @@ std::vector<BadSettings> Table() {
          EXPECT_EQ(s["view"]["tab_size"].asInt(), 4);
          EXPECT_EQ(s["view"]["font"]["face"].asString(), "Courier New");
          EXPECT_EQ(s["view"]["max_lines"].asInt(), 64000);
+       }},
+      // Larger than 1 MiB: not read at all (a look-up would scan it whole,
+      // thirteen times at start), the defaults apply and stderr says why,
+      // once. Exactly 1 MiB is still read.
+      {"LargerThanOneMiB", SettingsOfSize(1024 * 1024 + 1),
+       [](const ScriptedViewer::Run& r) {
+         faults::ExpectShown(r);
+         const Json s = First(r);
+         EXPECT_EQ(s["view"]["tab_size"].asInt(), 4);
+         EXPECT_EQ(s["view"]["font"]["height"].asInt(), -12);
+         const std::string& err = r.process.err;
+         const std::string told = "is not read: it holds 1048577 bytes, more than 1048576";
+         EXPECT_NE(err.find(told), std::string::npos) << err;
+         EXPECT_EQ(err.find(told), err.rfind(told)) << "told more than once:\n" << err;
+       }},
+      {"OfOneMiB", SettingsOfSize(1024 * 1024),
+       [](const ScriptedViewer::Run& r) {
+         faults::ExpectShown(r);
+         const Json s = First(r);
+         EXPECT_EQ(s["view"]["tab_size"].asInt(), 8);
+         EXPECT_EQ(s["view"]["font"]["height"].asInt(), -16);
+         EXPECT_EQ(r.process.err, "");
        }},
       // The odd byte at the end forms no character and is dropped.
       {"Utf16OfOddLength",
