@@ -1,8 +1,11 @@
 // The message loop: queued messages first, then timers that are due (only
-// when the queue is empty, one message per timer at a time), then painting
-// (only when nothing else waits), then waiting for the window system.
+// when the queue is empty, one message per timer at a time, each timer at
+// most once a pass), then painting (only when nothing else waits), then
+// waiting for the window system.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "framework/afx_session.h"
 #include "framework/frame_wnd.h"
@@ -29,16 +32,29 @@ void Dispatch(Session& s, const QueuedMessage& q) {
   s.keyModifiers = 0;
 }
 
-// Runs the most overdue timer, if one is due. Otherwise gives the time to the
-// nearest one (-1: no timers).
-bool RunDueTimer(Session& s, int* timeoutMs) {
+// The timers whose message one pass over the pending messages has handled.
+// A timer is run at most once a pass: a handler that takes longer than the
+// interval (or a clock that moves as it is read) would otherwise make its
+// timer due again at once, and the pass would never end.
+using TimersRun = std::vector<std::uint64_t>;  // their generations
+
+bool HasRun(const TimersRun& run, const Timer& t) {
+  return std::find(run.begin(), run.end(), t.generation) != run.end();
+}
+
+// Runs the most overdue timer that this pass has not run yet, if one is due.
+// Otherwise gives the time to the nearest one (-1: no timers); a timer due
+// again after this pass ran it counts as 1 ms away, so that waiting lets
+// events, and time, in before it runs again.
+bool RunDueTimer(Session& s, TimersRun& run, int* timeoutMs) {
   *timeoutMs = -1;
   if (s.timers.empty()) return false;
   const DWORD now = s.ws().tickCount();
   Timer* chosen = nullptr;
   std::int32_t nearest = INT32_MAX;
   for (Timer& t : s.timers) {
-    const std::int32_t left = TicksUntil(t.due, now);
+    std::int32_t left = TicksUntil(t.due, now);
+    if (left <= 0 && HasRun(run, t)) left = 1;
     if (left < nearest) {
       nearest = left;
       chosen = &t;
@@ -48,6 +64,7 @@ bool RunDueTimer(Session& s, int* timeoutMs) {
     *timeoutMs = nearest;
     return false;
   }
+  run.push_back(chosen->generation);
   const Timer fired = *chosen;
   // While its message is being handled the timer is not due again for an
   // interval (a modal loop inside the handler keeps it running).
@@ -95,6 +112,7 @@ void UpdateTitles(Session& s) {
 bool PumpPending(bool modal, int* quitCode, int* timeoutMs) {
   Session* s = Current();
   int timeout = -1;
+  TimersRun timersRun;
   while (s && !s->windowSystemEnded) {
     if (!s->queue.empty()) {
       QueuedMessage q = s->queue.front();
@@ -113,7 +131,7 @@ bool PumpPending(bool modal, int* quitCode, int* timeoutMs) {
       Dispatch(*s, q);
       continue;
     }
-    if (RunDueTimer(*s, &timeout)) continue;
+    if (RunDueTimer(*s, timersRun, &timeout)) continue;
     if (PaintOne(*s)) continue;
     UpdateTitles(*s);
     if (!s->queue.empty()) continue;

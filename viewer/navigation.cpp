@@ -74,14 +74,15 @@ void COrvelaView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
     case SB_PAGEUP: OnPageUp(); break;
     case SB_PAGEDOWN: OnPageDown(); break;
     case SB_THUMBPOSITION: {
-      const double line = static_cast<double>(m_nLineCount) * static_cast<double>(nPos) * kThumbToFraction;
-      int t = static_cast<int>(line);
+      double line = static_cast<double>(m_nLineCount) * static_cast<double>(nPos) * kThumbToFraction;
       const int last = static_cast<int>(m_nLineCount) - m_nVisibleRows;
-      if (t > last) t = last;
+      // Limited while still a double: a thumb position far beyond the bar's
+      // range (0xFFFFFFFF, a -1 from the window system) would not fit an int.
+      if (line > static_cast<double>(last)) line = static_cast<double>(last);
       // A thumb position can arrive while the bar is hidden (fewer lines than
       // rows); the top line still never goes below the first line.
-      if (t < 0) t = 0;
-      m_nTopLine = t;
+      if (line < 0.0) line = 0.0;
+      m_nTopLine = static_cast<int>(line);
       ComposePage();
       UpdateScrollBar();
       break;
