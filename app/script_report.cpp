@@ -46,6 +46,7 @@ std::string ViewReport() {
     rows += Quoted(v->m_rowText[r]);
   }
   member("rows", rows + "]");
+  member("prompt", v->m_prompt.IsShown() ? Quoted(v->m_prompt.GetText()) : "null");
   return out;
 }
 

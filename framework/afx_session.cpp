@@ -152,6 +152,14 @@ void Session::onKey(orvela::platform::NativeHandle frame, unsigned vk, unsigned 
   Post(InputTarget(f), WM_KEYDOWN, vk, MAKELPARAM(1, 0), modifiers);
 }
 
+void Session::onChar(orvela::platform::NativeHandle frame, char32_t ch, bool afterKey) {
+  ++eventsDelivered;
+  CFrameWnd* f = FrameByNative(frame);
+  if (!f || modalDepth > 0 || ch < 0x20 || ch == 0x7F || ch > 0x10FFFF) return;
+  Post(InputTarget(f), WM_CHAR, ch, MAKELPARAM(1, 0));
+  queue.back().charAfterKey = afterKey;
+}
+
 void Session::onVScroll(orvela::platform::NativeHandle frame, int code, int pos) {
   ++eventsDelivered;
   CFrameWnd* f = FrameByNative(frame);

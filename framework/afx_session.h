@@ -21,6 +21,7 @@ namespace afx {
 struct QueuedMessage {
   MSG msg;
   unsigned modifiers = 0;  // the modifier keys of a key message
+  bool charAfterKey = false;  // WM_CHAR typed by the WM_KEYDOWN just before it
 };
 
 struct Timer {
@@ -68,11 +69,13 @@ class Session : public orvela::platform::WindowSystemClient {
 
   std::uint64_t eventsDelivered = 0;  // calls from the window system so far
   unsigned keyModifiers = 0;          // of the key message being handled
+  bool lastKeyTranslated = false;      // the last WM_KEYDOWN was translated
   bool windowSystemEnded = false;      // waitEvents said no event can come
   std::optional<int> deferredQuit;     // a quit taken inside a modal loop
 
   // WindowSystemClient.
   void onKey(orvela::platform::NativeHandle frame, unsigned vk, unsigned modifiers) override;
+  void onChar(orvela::platform::NativeHandle frame, char32_t ch, bool afterKey) override;
   void onVScroll(orvela::platform::NativeHandle frame, int code, int pos) override;
   void onFrameConfigured(orvela::platform::NativeHandle frame, orvela::platform::Rect outer) override;
   void onCloseRequest(orvela::platform::NativeHandle frame) override;

@@ -124,3 +124,21 @@ class CCmdTarget : public CObject {
      static_cast<ThisClass*>(t_)->OnPaint();                                   \
      return 0;                                                                 \
    }},
+
+// Key messages: the virtual key (or, for WM_CHAR, the code point), the repeat
+// count and the flags of the key's message.
+#define ON_WM_KEYDOWN()                                                        \
+  {WM_KEYDOWN, 0,                                                              \
+   [](CCmdTarget* t_, WPARAM w_, LPARAM l_) -> LRESULT {                       \
+     static_cast<ThisClass*>(t_)->OnKeyDown(static_cast<UINT>(w_), LOWORD(static_cast<std::uint64_t>(l_)), \
+                                            HIWORD(static_cast<std::uint64_t>(l_)));                       \
+     return 0;                                                                 \
+   }},
+
+#define ON_WM_CHAR()                                                           \
+  {WM_CHAR, 0,                                                                 \
+   [](CCmdTarget* t_, WPARAM w_, LPARAM l_) -> LRESULT {                       \
+     static_cast<ThisClass*>(t_)->OnChar(static_cast<UINT>(w_), LOWORD(static_cast<std::uint64_t>(l_)), \
+                                         HIWORD(static_cast<std::uint64_t>(l_)));                       \
+     return 0;                                                                 \
+   }},

@@ -25,9 +25,13 @@ void Dispatch(Session& s, const QueuedMessage& q) {
   if (q.msg.hwnd == nullptr) return;  // thread messages other than the quit: none are used
   CWnd* wnd = s.Lookup(q.msg.hwnd);
   if (!wnd) return;  // the window is gone
+  // A character whose key press was translated (the accelerator table, or a
+  // window's own PreTranslateMessage, took it) is not typed.
+  if (q.msg.message == WM_CHAR && q.charAfterKey && s.lastKeyTranslated) return;
   s.keyModifiers = q.modifiers;
   MSG msg = q.msg;
   const bool translated = app ? app->PreTranslateMessage(&msg) != FALSE : wnd->PreTranslateMessage(&msg) != FALSE;
+  if (q.msg.message == WM_KEYDOWN) s.lastKeyTranslated = translated;
   if (!translated && s.Lookup(msg.hwnd) == wnd) wnd->SendMessage(msg.message, msg.wParam, msg.lParam);
   s.keyModifiers = 0;
 }

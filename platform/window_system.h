@@ -131,6 +131,13 @@ class WindowSystemClient {
   // A key press (auto-repeat gives further presses): a virtual-key code and the
   // modifier bits held.
   virtual void onKey(NativeHandle frame, unsigned vk, unsigned modifiers) = 0;
+  // A character typed, as a Unicode code point; never a control character
+  // (Enter, Backspace, Tab and Escape are keys only). afterKey: the key press
+  // that onKey reported just before typed it, and the character counts only
+  // if the accelerator table leaves that press alone. Otherwise the
+  // character has no key press of its own (a terminal's character, an input
+  // method's text, a script's text).
+  virtual void onChar(NativeHandle /*frame*/, char32_t /*ch*/, bool /*afterKey*/) {}
   // A notification from the view's vertical scroll bar (kSb* codes).
   virtual void onVScroll(NativeHandle frame, int code, int pos) = 0;
   // The frame's outer rectangle changed outside the program's control (window

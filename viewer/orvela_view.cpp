@@ -25,6 +25,8 @@ BEGIN_MESSAGE_MAP(COrvelaView, CView)
   ON_COMMAND(ID_KEY_ESCAPE, &COrvelaView::OnEscape)
   ON_COMMAND(ID_KEY_HOME, &COrvelaView::OnFirstPage)
   ON_COMMAND(ID_KEY_END, &COrvelaView::OnLastPage)
+  ON_WM_KEYDOWN()
+  ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 namespace {
@@ -50,7 +52,11 @@ COrvelaView::COrvelaView()
       m_nFirstColumn(0),
       m_nMaxLines(0),
       m_nTimerId(0),
-      m_nextIndexPos(0) {}
+      m_nextIndexPos(0) {
+  m_prompt.onChange = [this]() {
+    if (m_hWnd) Invalidate(TRUE);
+  };
+}
 
 COrvelaView::~COrvelaView() {
   orvela::platform::HeapRelease(m_pLinePos);

@@ -2,6 +2,7 @@
 // rows on screen: a line index of read positions, and the composed rows.
 #pragma once
 #include "framework/afxwin.h"
+#include "viewer/prompt_line.h"
 
 class COrvelaView : public CView {
  protected:
@@ -13,6 +14,9 @@ class COrvelaView : public CView {
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void OnInitialUpdate() override;
   void OnDraw(CDC* pDC) override;
+  // Keys go to the prompt line (and the help screen) before the accelerator
+  // table sees them.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // Rebuilds the rows on screen from the file and asks for a repaint.
   void ComposePage();
@@ -42,6 +46,10 @@ class COrvelaView : public CView {
   UINT_PTR m_nTimerId;
   ULONGLONG m_nextIndexPos;
 
+  // The one line at the bottom of the view that asks, shows progress or a
+  // message (prompt_line.h). Opening or changing it repaints the view.
+  CPromptLine m_prompt;
+
  protected:
   afx_msg void OnLastPage();
   afx_msg void OnFirstPage();
@@ -57,6 +65,8 @@ class COrvelaView : public CView {
   afx_msg void OnCtrlRight();
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnEscape();
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -65,5 +75,8 @@ class COrvelaView : public CView {
   void RunFirstIndexPass();
   // Row height of the display font on a device context.
   int RowHeight(CDC& dc);
+  // The top of the line at the bottom of the view (the prompt's), or -1 when
+  // no row fits.
+  int BottomLineTop(int rowHeight) const;
   void SetTopLine(int newTop);
 };

@@ -10,17 +10,28 @@ int COrvelaView::RowHeight(CDC& dc) {
   return std::abs(tm.tmHeight) + tm.tmExternalLeading;
 }
 
+int COrvelaView::BottomLineTop(int rowHeight) const {
+  return rowHeight > 0 && m_cyClient >= rowHeight ? m_cyClient - rowHeight : -1;
+}
+
+// One clipped text output, as wide and high as the text measures.
+static void DrawText(CDC& dc, int x, int y, const CString& s) {
+  CSize extent(1, 1);
+  extent = dc.GetTextExtent(s, s.GetLength());
+  CRect clip(x, y, x + extent.cx, y + extent.cy);
+  dc.ExtTextOut(x, y, ETO_CLIPPED, &clip, s, static_cast<UINT>(s.GetLength()), nullptr);
+}
+
 void COrvelaView::OnDraw(CDC* pDC) {
   const int h = RowHeight(*pDC);
+  // The prompt line covers whatever row lies under it.
+  const int bottom = m_prompt.IsShown() ? BottomLineTop(h) : -1;
   int y = 0;
   for (int r = 0; r < m_nVisibleRows && r < kRowCount; ++r) {
-    const CString& s = m_rowText[r];
-    CSize extent(1, 1);
-    extent = pDC->GetTextExtent(s, s.GetLength());
-    CRect clip(0, y, extent.cx, y + extent.cy);
-    pDC->ExtTextOut(0, y, ETO_CLIPPED, &clip, s, static_cast<UINT>(s.GetLength()), nullptr);
+    if (bottom < 0 || y + h <= bottom) DrawText(*pDC, 0, y, m_rowText[r]);
     y += h;
   }
+  if (bottom >= 0) DrawText(*pDC, 0, bottom, m_prompt.GetText());
 }
 
 void COrvelaView::OnSize(UINT nType, int cx, int cy) {

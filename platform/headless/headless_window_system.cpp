@@ -9,8 +9,10 @@
 
 #include "platform/headless/headless_events.h"
 #include "platform/headless/headless_metrics.h"
+#include "platform/headless/key_names.h"
 #include "platform/headless/script_command.h"
 #include "platform/text_codec.h"
+#include "platform/utf8.h"
 
 namespace orvela::platform {
 
@@ -136,8 +138,21 @@ bool HeadlessWindowSystem::messageBoxOpen(std::uint64_t) { return false; }
 
 // --- Events and time ---
 
-void HeadlessWindowSystem::injectKey(unsigned vk, unsigned modifiers, NativeHandle frame) {
-  queue_.push_back({.kind = PendingEvent::Kind::Key, .frame = frame, .vk = vk, .modifiers = modifiers});
+void HeadlessWindowSystem::injectKey(unsigned vk, unsigned modifiers, NativeHandle frame, char32_t typed) {
+  queue_.push_back({.kind = PendingEvent::Kind::Key, .frame = frame, .vk = vk, .modifiers = modifiers, .ch = typed});
+}
+
+void HeadlessWindowSystem::injectText(std::string_view utf8, NativeHandle frame) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  std::size_t left = utf8.size();
+  while (left > 0) {
+    const Utf8Step step = DecodeUtf8(p, left);
+    const std::size_t used = step.kind == Utf8Kind::incomplete ? left : step.length;
+    if (step.kind == Utf8Kind::valid)
+      queue_.push_back({.kind = PendingEvent::Kind::Char, .frame = frame, .ch = step.codePoint});
+    p += used;
+    left -= used;
+  }
 }
 
 void HeadlessWindowSystem::injectVScroll(int code, int pos, NativeHandle frame) {
@@ -167,6 +182,10 @@ void HeadlessWindowSystem::deliver(const PendingEvent& event) {
   switch (event.kind) {
     case PendingEvent::Kind::Key:
       client_->onKey(frame, event.vk, event.modifiers);
+      if (event.ch != 0 && frames_.count(frame) != 0) client_->onChar(frame, event.ch, true);
+      break;
+    case PendingEvent::Kind::Char:
+      client_->onChar(frame, event.ch, false);
       break;
     case PendingEvent::Kind::VScroll:
       client_->onVScroll(frame, event.code, event.pos);
@@ -276,6 +295,7 @@ void HeadlessWindowSystem::runScriptLine(std::string_view line) {
   ScriptCommand command = ParseScriptCommand(line);
   using Kind = ScriptCommand::Kind;
   const char* needsFrame = command.kind == Kind::Key      ? "key"
+                           : command.kind == Kind::Type   ? "type"
                            : command.kind == Kind::Scroll ? "scroll"
                            : command.kind == Kind::Resize ? "resize"
                            : command.kind == Kind::Close  ? "close"
@@ -292,7 +312,10 @@ void HeadlessWindowSystem::runScriptLine(std::string_view line) {
       emit(ErrorEventJson(command.error));
       break;
     case Kind::Key:
-      injectKey(command.vk, command.modifiers);
+      injectKey(command.vk, command.modifiers, 0, CharacterTypedBy({command.vk, command.modifiers}));
+      break;
+    case Kind::Type:
+      injectText(command.text);
       break;
     case Kind::Scroll:
       injectVScroll(command.code, command.pos);

@@ -81,7 +81,11 @@ class HeadlessWindowSystem final : public WindowSystem {
 
   // --- Input (queued; waitEvents delivers one entry per call) ---
   // frame 0: the main frame at the time of delivery.
-  void injectKey(unsigned vk, unsigned modifiers = 0, NativeHandle frame = 0);
+  // A key press; typed is the character it types (0: none), delivered after it.
+  void injectKey(unsigned vk, unsigned modifiers = 0, NativeHandle frame = 0, char32_t typed = 0);
+  // Characters typed without key presses (UTF-8; bytes that form no
+  // character are skipped).
+  void injectText(std::string_view utf8, NativeHandle frame = 0);
   void injectVScroll(int code, int pos = 0, NativeHandle frame = 0);
   // The frame's outer size, at its current left and top edge, reported
   // through onFrameConfigured.
@@ -135,9 +139,10 @@ class HeadlessWindowSystem final : public WindowSystem {
     std::u16string title;
   };
   struct PendingEvent {
-    enum class Kind { Key, VScroll, Resize, Close, Expose, Tick } kind;
+    enum class Kind { Key, Char, VScroll, Resize, Close, Expose, Tick } kind;
     NativeHandle frame = 0;
     unsigned vk = 0, modifiers = 0;
+    char32_t ch = 0;  // Key: the character the press types (0: none); Char: the character
     int code = 0, pos = 0;
     int width = 0, height = 0;
     std::uint64_t ms = 0;

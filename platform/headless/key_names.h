@@ -13,8 +13,12 @@ struct KeyPress {
 
 // Any of the prefixes "Ctrl+", "Shift+", "Alt+" (in any order; one given twice
 // counts once) before one of Up Down Left Right PageUp PageDown Home End Escape
-// Enter Tab Space, an upper-case letter A to Z or a digit 0 to 9. Names are
-// case-sensitive. Returns nothing for any other text.
+// Enter Tab Space Backspace Delete, F1 to F12, an upper-case letter A to Z or
+// a digit 0 to 9. Names are case-sensitive. Returns nothing for any other text.
 std::optional<KeyPress> ParseKeyName(std::string_view name);
+
+// The character a press types on a plain keyboard: a letter (capital with
+// Shift), a digit or a space; 0 for every other key, and with Ctrl or Alt.
+char32_t CharacterTypedBy(const KeyPress& key);
 
 }  // namespace orvela::platform

@@ -75,6 +75,16 @@ ScriptCommand ParseScriptCommand(std::string_view line) {
     command.title = std::string(rest);
     return command;
   }
+  if (verb == "type") {
+    std::string_view rest = line;
+    while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
+    rest.remove_prefix(verb.size());
+    if (rest.size() < 2 || !IsBlank(rest.front()))
+      return Invalid("type: the characters to type are needed, e.g. type :120");
+    command.kind = ScriptCommand::Kind::Type;
+    command.text = std::string(rest.substr(1));
+    return command;
+  }
   if (verb == "close" || verb == "dump") {
     if (arguments != 0) return Invalid(std::string(verb) + ": takes no arguments");
     command.kind = verb == "close" ? ScriptCommand::Kind::Close : ScriptCommand::Kind::Dump;

@@ -69,7 +69,7 @@ class TerminalBackend final : public WindowSystem {
   void handleEscapePrefix();
   void handleResize();
   void handleMouse();
-  void deliverKey(KeyPress press);
+  void deliverKey(KeyPress press, char32_t typed = 0);
   NativeHandle activeFrame() const;
 
   // Drawing (terminal_drawing.cpp).

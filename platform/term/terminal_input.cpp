@@ -67,7 +67,13 @@ bool TerminalBackend::readInput() {
     handleEscapePrefix();
     return true;
   }
-  if (auto press = KeyForCharacter(static_cast<char32_t>(ch))) deliverKey(*press);
+  // wget_wch has decoded the locale's multibyte form (UTF-8) already.
+  const char32_t c = static_cast<char32_t>(ch);
+  const bool printable = c >= 0x20 && c != 0x7F;
+  if (auto press = KeyForCharacter(c))
+    deliverKey(*press, printable ? c : 0);
+  else if (printable)
+    deliverKey({0, 0}, c);
   return true;
 }
 
@@ -129,7 +135,7 @@ void TerminalBackend::handleMouse() {
     client_->onVScroll(frame, code, 0);
 }
 
-void TerminalBackend::deliverKey(KeyPress press) {
+void TerminalBackend::deliverKey(KeyPress press, char32_t typed) {
   if (!boxes_.empty()) {
     bool closes = press.modifiers == 0 &&
                   (press.vk == VK_RETURN || press.vk == VK_SPACE || press.vk == VK_ESCAPE);
@@ -140,7 +146,11 @@ void TerminalBackend::deliverKey(KeyPress press) {
     return;
   }
   NativeHandle frame = activeFrame();
-  if (frame != 0 && client_ != nullptr) client_->onKey(frame, press.vk, press.modifiers);
+  if (frame == 0 || client_ == nullptr) return;
+  // A character with no key of its own (punctuation, letters beyond ASCII)
+  // is typed alone.
+  if (press.vk != 0) client_->onKey(frame, press.vk, press.modifiers);
+  if (typed != 0 && frames_.count(frame) != 0) client_->onChar(frame, typed, press.vk != 0);
 }
 
 NativeHandle TerminalBackend::activeFrame() const {

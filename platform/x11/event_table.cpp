@@ -19,6 +19,7 @@ using Handler = void (X11WindowSystem::*)(XEvent&);
 }  // namespace
 
 void X11WindowSystem::dispatch(XEvent& event) {
+  if (x_->filterEvent(event)) return;
   static const std::pair<int, Handler> kTable[] = {
       {KeyPress, &X11WindowSystem::onKeyPress},
       {ButtonPress, &X11WindowSystem::onButtonPress},
@@ -46,13 +47,19 @@ void X11WindowSystem::onKeyPress(XEvent& event) {
   if (!box && !frame && !boxOf(event.xkey.window)) return;
   unsigned vk = VirtualKeyFromKeysym(x_->keysym(event.xkey));
   if (vk == 0) vk = VirtualKeyFromKeysym(x_->keysym(event.xkey, 0));
-  if (vk == 0) return;
   if (box) {
     // A modal box takes every key while it is open.
-    box->onKey(vk);
+    if (vk != 0) box->onKey(vk);
     return;
   }
-  if (client_) client_->onKey(frame->xid(), vk, ModifiersFromKeyState(event.xkey.state));
+  if (!client_ || !frame) return;
+  const NativeHandle handle = frame->xid();
+  if (vk != 0) client_->onKey(handle, vk, ModifiersFromKeyState(event.xkey.state));
+  // Control characters (Enter, Backspace, Escape, Ctrl with a letter) are
+  // keys only.
+  for (char32_t c : x_->typedText(event.xkey))
+    if (c >= 0x20 && c != 0x7F && client_ && frameOf(event.xkey.window))
+      client_->onChar(handle, c, vk != 0);
 }
 
 void X11WindowSystem::onButtonPress(XEvent& event) {

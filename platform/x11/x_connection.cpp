@@ -1,5 +1,7 @@
 #include "platform/x11/x_connection.h"
 
+#include "platform/utf8.h"
+
 #include <poll.h>
 
 #include <X11/Xatom.h>
@@ -63,7 +65,10 @@ XConnection::XConnection(Display* display)
     : display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)) {}
 
 XConnection::~XConnection() {
-  if (!g_connectionLost) XCloseDisplay(display_);
+  if (g_connectionLost) return;
+  for (auto& [window, context] : inputContexts_) XDestroyIC(context);
+  if (inputMethod_) XCloseIM(inputMethod_);
+  XCloseDisplay(display_);
 }
 
 Visual* XConnection::visual() const { return DefaultVisual(display_, screen_); }
@@ -97,7 +102,13 @@ Window XConnection::createWindow(Window parent, const Rect& rect, long eventMask
                        CWEventMask | CWBackPixel | CWBitGravity | CWWinGravity, &attributes);
 }
 
-void XConnection::destroyWindow(Window w) { XDestroyWindow(display_, w); }
+void XConnection::destroyWindow(Window w) {
+  if (auto it = inputContexts_.find(w); it != inputContexts_.end()) {
+    XDestroyIC(it->second);
+    inputContexts_.erase(it);
+  }
+  XDestroyWindow(display_, w);
+}
 
 void XConnection::moveResize(Window w, const Rect& rect) {
   XMoveResizeWindow(display_, w, ClampPosition(rect.left), ClampPosition(rect.top),
@@ -293,6 +304,56 @@ unsigned long XConnection::keysym(XKeyEvent& event, int index) {
 }
 
 void XConnection::refreshKeyboardMapping(XMappingEvent& event) { XRefreshKeyboardMapping(&event); }
+
+XIC XConnection::inputContext(Window w) {
+  if (!inputMethodTried_) {
+    inputMethodTried_ = true;
+    // The user's input method, else the locale's own (compose sequences).
+    if (XSupportsLocale()) {
+      XSetLocaleModifiers("");
+      inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+      if (!inputMethod_) {
+        XSetLocaleModifiers("@im=none");
+        inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+      }
+    }
+  }
+  if (!inputMethod_) return nullptr;
+  if (auto it = inputContexts_.find(w); it != inputContexts_.end()) return it->second;
+  XIC context = XCreateIC(inputMethod_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                          XNClientWindow, w, XNFocusWindow, w, nullptr);
+  if (context) inputContexts_[w] = context;
+  return context;
+}
+
+std::u32string XConnection::typedText(XKeyEvent& event) {
+  std::u32string out;
+  char text[64];
+  if (XIC context = inputContext(event.window)) {
+    KeySym symbol = NoSymbol;
+    Status status = 0;
+    const int n = Xutf8LookupString(context, &event, text, sizeof text, &symbol, &status);
+    if ((status != XLookupChars && status != XLookupBoth) || n <= 0) return out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    std::size_t left = static_cast<std::size_t>(n);
+    while (left > 0) {
+      const Utf8Step step = DecodeUtf8(p, left);
+      const std::size_t used = step.kind == Utf8Kind::incomplete ? left : step.length;
+      if (step.kind == Utf8Kind::valid) out.push_back(step.codePoint);
+      p += used;
+      left -= used;
+    }
+    return out;
+  }
+  KeySym symbol = NoSymbol;
+  const int n = XLookupString(&event, text, sizeof text, &symbol, nullptr);
+  for (int i = 0; i < n; ++i) out.push_back(static_cast<unsigned char>(text[i]));
+  return out;
+}
+
+bool XConnection::filterEvent(XEvent& event) {
+  return inputMethod_ != nullptr && XFilterEvent(&event, None) == True;
+}
 
 void XConnection::skipToLatest(XEvent& event) {
   const Window window = event.xany.window;

@@ -88,6 +88,12 @@ class XConnection {
   // one column of the keyboard map.
   unsigned long keysym(XKeyEvent& event, int index = -1);
   void refreshKeyboardMapping(XMappingEvent& event);
+  // The characters a key press types, through the locale's input method when
+  // one opens (UTF-8), else as Latin-1 from the key symbol.
+  std::u32string typedText(XKeyEvent& event);
+  // Lets the input method see an event first (compose sequences); true when
+  // it took the event.
+  bool filterEvent(XEvent& event);
   // Replaces event by the newest queued event of its type and window, if any.
   void skipToLatest(XEvent& event);
   void flush();
@@ -118,6 +124,10 @@ class XConnection {
   int screen_;
   Window root_;
   std::map<std::string, Atom, std::less<>> atoms_;
+  XIM inputMethod_ = nullptr;
+  bool inputMethodTried_ = false;
+  std::map<Window, XIC> inputContexts_;  // made at a window's first key press
+  XIC inputContext(Window w);
 };
 
 }  // namespace orvela::platform::x11

@@ -57,6 +57,25 @@ TEST_F(AcceleratorMatch, CommandsGoToTheViewFirstThenTheFrame) {
   EXPECT_EQ(frameCalls, std::vector<std::string>{"frame:" + std::to_string(kCmdFrameOnly)});
 }
 
+TEST_F(AcceleratorMatch, TypedCharactersFollowTheirKeyUnlessTheTableTookIt) {
+  ASSERT_TRUE(Start());
+  const auto frame = fake->lastFrame;
+  Client().onKey(frame, 'Q', kModShift);  // frame-only command for plain Q; Shift+Q has none
+  Client().onChar(frame, U'Q', true);
+  Client().onKey(frame, VK_NEXT, 0);      // taken by the table: its character is not typed
+  Client().onChar(frame, U' ', true);
+  Client().onChar(frame, U'\u00e9', false);  // no key of its own
+  Client().onChar(frame, 0x1F600, false);
+  Client().onChar(frame, 0x0D, false);    // control characters are keys only
+  Client().onChar(frame, 0x7F, false);
+  Pump();
+  std::vector<std::string> input;
+  for (const std::string& entry : Rec().log)
+    if (entry.rfind("keydown", 0) == 0 || entry.rfind("char", 0) == 0) input.push_back(entry);
+  EXPECT_EQ(input, (std::vector<std::string>{"keydown 81", "char 81", "char 233", "char 128512"}));
+  EXPECT_EQ(Rec().commands, std::vector<UINT>{kCmdPageDown});
+}
+
 TEST_F(AcceleratorMatch, KeysArriveInOrderAndModifiersAreOnlyThoseOfTheirKey) {
   ASSERT_TRUE(Start());
   Client().onKey(fake->lastFrame, VK_NEXT, kModCtrl);

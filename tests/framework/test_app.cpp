@@ -48,8 +48,13 @@ BEGIN_MESSAGE_MAP(CTestView, CView)
   ON_COMMAND(kCmdCtrlRight, &CTestView::OnCtrlRight)
   ON_WM_SIZE()
   ON_WM_TIMER()
+  ON_WM_KEYDOWN()
+  ON_WM_CHAR()
   ON_MESSAGE(kUserMessage, &CTestView::OnUserMessage)
 END_MESSAGE_MAP()
+
+void CTestView::OnKeyDown(UINT nChar, UINT, UINT) { Rec().log.push_back("keydown " + std::to_string(nChar)); }
+void CTestView::OnChar(UINT nChar, UINT, UINT) { Rec().log.push_back("char " + std::to_string(nChar)); }
 
 CTestView::CTestView() { ++Rec().viewsAlive; }
 CTestView::~CTestView() { --Rec().viewsAlive; }

@@ -84,6 +84,8 @@ class CTestView : public CView {
   afx_msg void OnCtrlRight();
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg LRESULT OnUserMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 };

@@ -10,6 +10,7 @@ std::string Describe(const ScriptCommand& c) {
   switch (c.kind) {
     case Kind::Empty: return "empty";
     case Kind::Key: return "key " + std::to_string(c.vk) + " " + std::to_string(c.modifiers);
+    case Kind::Type: return "type [" + c.text + "]";
     case Kind::Scroll: return "scroll " + std::to_string(c.code) + " " + std::to_string(c.pos);
     case Kind::Resize: return "resize " + std::to_string(c.width) + " " + std::to_string(c.height);
     case Kind::Tick: return "tick " + std::to_string(c.ms);
@@ -42,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"resize 300 200", "resize 300 200"}, LineCase{"resize 0 100000", "resize 0 100000"},
                       LineCase{"tick 0", "tick 0"}, LineCase{"tick 4294967295", "tick 4294967295"},
                       LineCase{"host Gantry", "host [Gantry]"}, LineCase{"host   My  host \r", "host [My  host]"},
-                      LineCase{"close", "close"}, LineCase{"dump", "dump"}, LineCase{"dump\r", "dump"}));
+                      LineCase{"close", "close"}, LineCase{"dump", "dump"}, LineCase{"dump\r", "dump"},
+                      LineCase{"key F1", "key 112 0"}, LineCase{"key Shift+F12", "key 123 1"},
+                      LineCase{"key Backspace", "key 8 0"}, LineCase{"key Delete", "key 46 0"},
+                      LineCase{"type :120", "type [:120]"}, LineCase{"type  a b \r", "type [ a b ]"},
+                      LineCase{"  type\t50%", "type [50%]"}, LineCase{"type \xc3\xa9", "type [\xc3\xa9]"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Invalid, ScriptLineTest,
@@ -51,7 +56,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Dump", "invalid: unknown command \"Dump\""},
         LineCase{"key", "invalid: key: one key name is needed, e.g. key Ctrl+PageDown"},
         LineCase{"key Up Down", "invalid: key: one key name is needed, e.g. key Ctrl+PageDown"},
-        LineCase{"key F1", "invalid: key: unknown key name \"F1\""},
+        LineCase{"key F13", "invalid: key: unknown key name \"F13\""},
+        LineCase{"key F0", "invalid: key: unknown key name \"F0\""},
+        LineCase{"key F01", "invalid: key: unknown key name \"F01\""},
+        LineCase{"type", "invalid: type: the characters to type are needed, e.g. type :120"},
+        LineCase{"type ", "invalid: type: the characters to type are needed, e.g. type :120"},
+        LineCase{"typed x", "invalid: unknown command \"typed\""},
         LineCase{"scroll", "invalid: scroll: CODE [POS] is needed"},
         LineCase{"scroll 1 2 3", "invalid: scroll: CODE [POS] is needed"},
         LineCase{"scroll 9", "invalid: scroll: the code must be a number from 0 to 8, not \"9\""},

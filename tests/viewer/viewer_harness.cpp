@@ -92,6 +92,11 @@ bool ViewerHarness::key(unsigned vk, unsigned modifiers) {
   return pump();
 }
 
+bool ViewerHarness::type(const std::string& text) {
+  desktop_->injectText(text);
+  return pump();
+}
+
 bool ViewerHarness::scroll(int code, int pos) {
   desktop_->injectVScroll(code, pos);
   return pump();

@@ -25,6 +25,8 @@ class ViewerHarness {
   // Handles everything pending; false once the program has ended.
   bool pump();
   bool key(unsigned vk, unsigned modifiers = 0);
+  // Characters typed without key presses (UTF-8).
+  bool type(const std::string& text);
   bool scroll(int code, int pos = 0);
   bool resize(int width, int height);
   // Advances the virtual clock, delivering due timers on the way.
