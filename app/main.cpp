@@ -8,28 +8,16 @@
 #include "app/command_line.h"
 #include "app/orvela_app.h"
 #include "app/script_report.h"
+#include "app/usage.h"
 #include "platform/code_page.h"
 #include "platform/headless/headless_window_system.h"
 #include "platform/window_system.h"
 
 COrvelaApp theApp;
 
-namespace {
-
-constexpr const char* kUsage =
-    "Usage: orvela FILE [TITLE]\n"
-    "Shows FILE, a plain-text file of any size, one screenful at a time.\n"
-    "Keys: Up, Down, PageUp, PageDown, Home, End, Ctrl+PageUp, Ctrl+PageDown,\n"
-    "Left, Right, Ctrl+Left; Escape ends the viewer.\n"
-    "Settings are read from Orvela.INI beside the executable.\n"
-    "Environment: ORVELA_UI=x11|terminal|headless chooses the window system;\n"
-    "ORVELA_CHARSET names the character set of 8-bit files.\n";
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -5,7 +5,7 @@
 #include "app/main_frame.h"
 #include "app/orvela_doc.h"
 #include "app/resource.h"
-#include "settings/ini_reader.h"
+#include "settings/settings_table.h"
 #include "viewer/orvela_view.h"
 
 BEGIN_MESSAGE_MAP(COrvelaApp, CWinApp)
@@ -81,13 +81,13 @@ void COrvelaApp::FinishMainFrame(const CString& title) {
 
   RECT outer{};
   frame->GetWindowRect(&outer);
-  const int x = ReadIniInt(u"Window", u"PosX", outer.left, m_strIniPath);
-  const int y = ReadIniInt(u"Window", u"PosY", outer.top, m_strIniPath);
+  const int x = ReadSetting(Setting(u"Window", u"PosX"), outer.left, m_strIniPath);
+  const int y = ReadSetting(Setting(u"Window", u"PosY"), outer.top, m_strIniPath);
   frame->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 
   frame->SetMenu(nullptr);
 
-  if (ReadIniInt(u"Desktop", u"HideTaskBar", 1, m_strIniPath) != 0)
+  if (ReadSetting(Setting(u"Desktop", u"HideTaskBar"), m_strIniPath) != 0)
     ::SetWindowPos(frame->GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0,
                    SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
 }

@@ -6,7 +6,7 @@
 #include "app/orvela_app.h"
 #include "app/resource.h"
 #include "platform/heap.h"
-#include "settings/ini_reader.h"
+#include "settings/settings_table.h"
 #include "viewer/orvela_view.h"
 
 namespace {
@@ -63,8 +63,9 @@ long long ParseCapacity(const char16_t* s) {
 }  // namespace
 
 BOOL COrvelaView::AllocateLineIndex() {
-  char16_t text[32];
-  ReadIniString(u"Alloc", u"MaxNumLines", u"64000", text, 32, App()->m_strIniPath);
+  constexpr const SettingRow& maxNumLines = Setting(u"Alloc", u"MaxNumLines");
+  char16_t text[maxNumLines.capacity];
+  ReadSetting(maxNumLines, text, App()->m_strIniPath);
   const long long capacity = ParseCapacity(text);
   // A negative capacity cannot be honoured; it is treated like an allocation
   // that failed. The size is computed in 64 bits so it can never wrap.

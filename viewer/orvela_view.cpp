@@ -4,7 +4,7 @@
 #include "app/orvela_app.h"
 #include "app/resource.h"
 #include "platform/heap.h"
-#include "settings/ini_reader.h"
+#include "settings/settings_table.h"
 
 IMPLEMENT_DYNCREATE(COrvelaView, CView)
 
@@ -46,7 +46,7 @@ COrvelaView::COrvelaView()
       m_nLineCount(0),
       m_nVisibleRows(10),
       m_nTopLine(0),
-      m_nTabSize(static_cast<UINT>(ReadIniInt(u"Tab", u"NumSpaces", 4, IniPath()))),
+      m_nTabSize(static_cast<UINT>(ReadSetting(Setting(u"Tab", u"NumSpaces"), IniPath()))),
       m_nTabFill(0),
       m_cyClient(0),
       m_nFirstColumn(0),
@@ -73,21 +73,22 @@ void COrvelaView::OnInitialUpdate() {
   CWnd* frame = AfxGetMainWnd();
   HWND hFrame = frame ? frame->GetSafeHwnd() : nullptr;
 
-  const int titlebar = ReadIniInt(u"Window", u"Titlebar", 0, ini);
+  const int titlebar = ReadSetting(Setting(u"Window", u"Titlebar"), ini);
   ::SetWindowLong(hFrame, GWL_STYLE, titlebar != 0 ? kFrameStyleWithTitle : kFrameStyleThinBorder);
 
   // The font comes before the geometry: the size notification of the move
   // measures the rows with it.
-  const int size = ReadIniInt(u"Font", u"nSize", 12, ini);
-  const int weight = ReadIniInt(u"Font", u"nWeight", 500, ini);
-  char16_t face[128];
-  ReadIniString(u"Font", u"FaceName", u"Courier New", face, 128, ini);
+  const int size = ReadSetting(Setting(u"Font", u"nSize"), ini);
+  const int weight = ReadSetting(Setting(u"Font", u"nWeight"), ini);
+  constexpr const SettingRow& faceName = Setting(u"Font", u"FaceName");
+  char16_t face[faceName.capacity];
+  ReadSetting(faceName, face, ini);
   m_font.CreateFont(-size, 0, 0, 0, weight, 0, 0, 0, 1, 1, 0, 0, 0, face);
 
-  const int x = ReadIniInt(u"ScreenPosition", u"x", 100, ini);
-  const int y = ReadIniInt(u"ScreenPosition", u"y", 100, ini);
-  const int width = ReadIniInt(u"ScreenPosition", u"Width", 400, ini);
-  const int height = ReadIniInt(u"ScreenPosition", u"Height", 250, ini);
+  const int x = ReadSetting(Setting(u"ScreenPosition", u"x"), ini);
+  const int y = ReadSetting(Setting(u"ScreenPosition", u"y"), ini);
+  const int width = ReadSetting(Setting(u"ScreenPosition", u"Width"), ini);
+  const int height = ReadSetting(Setting(u"ScreenPosition", u"Height"), ini);
   if (frame) frame->MoveWindow(x, y, width, height, TRUE);
 
   if (!AllocateLineIndex()) return;
