@@ -12,8 +12,27 @@
 namespace orvela::platform::term {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
-constexpr int kSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
+// Every signal whose default action ends the process (SIGKILL cannot be
+// caught): the terminal is given back before any of them ends it. The
+// real-time signals, which end it too, are added at run time.
+constexpr int kFixedFatalSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+    SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+};
+constexpr int kMaxSignals = 128;
+int g_signals[kMaxSignals];
+int g_signalCount = 0;
+
+void ListFatalSignals() {
+  g_signalCount = 0;
+  for (int sig : kFixedFatalSignals) g_signals[g_signalCount++] = sig;
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && g_signalCount < kMaxSignals; ++sig) g_signals[g_signalCount++] = sig;
+}
+
+// A stack of its own for the handler, so that a stack overflow (SIGSEGV on
+// a full stack) still gives the terminal back.
+alignas(16) char g_signalStack[64 * 1024];
 
 // Read by the signal handler: plain storage, set up before the handlers can
 // run, never reallocated while they may.
@@ -24,8 +43,8 @@ struct termios g_modes;
 char g_undo[512];
 std::size_t g_undoLength = 0;
 
-struct sigaction g_previous[kSignalCount];
-bool g_installed[kSignalCount] = {};
+struct sigaction g_previous[kMaxSignals];
+bool g_installed[kMaxSignals] = {};
 std::terminate_handler g_previousTerminate = nullptr;
 bool g_exitHookRegistered = false;
 
@@ -46,7 +65,8 @@ void OnFatalSignal(int sig) {
   RestoreTerminalNow();
   errno = saved;
   // SA_RESETHAND put the default action back: the signal, delivered again
-  // once this handler returns, ends the process with its usual status.
+  // once this handler returns (or, for a fault, the instruction that faults
+  // again), ends the process with its usual status and core dump.
   ::raise(sig);
 }
 
@@ -72,15 +92,22 @@ void RestoreTerminalNow() {
 void InstallTerminalGuard(int fd) {
   g_fd = fd;
   g_haveModes = ::tcgetattr(fd, &g_modes) == 0 ? 1 : 0;
-  for (int i = 0; i < kSignalCount; ++i) {
+  stack_t stack = {};
+  stack.ss_sp = g_signalStack;
+  stack.ss_size = sizeof g_signalStack;
+  const bool ownStack = ::sigaltstack(&stack, nullptr) == 0;
+  ListFatalSignals();
+  for (int i = 0; i < g_signalCount; ++i) {
     struct sigaction current;
-    if (::sigaction(kFatalSignals[i], nullptr, &current) != 0) continue;
-    if (current.sa_handler == SIG_IGN) continue;
+    if (::sigaction(g_signals[i], nullptr, &current) != 0) continue;
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
     struct sigaction action = {};
     action.sa_handler = OnFatalSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    g_installed[i] = ::sigaction(kFatalSignals[i], &action, &g_previous[i]) == 0;
+    // No other signal interrupts the restoring: the first one gives the
+    // terminal back, and the rest end the process after it.
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | (ownStack ? SA_ONSTACK : 0);
+    g_installed[i] = ::sigaction(g_signals[i], &action, &g_previous[i]) == 0;
   }
   std::terminate_handler previous = std::set_terminate(OnTerminate);
   if (previous != OnTerminate) g_previousTerminate = previous;
@@ -96,8 +123,8 @@ void ArmTerminalGuard(std::string undoSequence) {
 
 void RemoveTerminalGuard() {
   g_armed = 0;
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (g_installed[i]) ::sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+  for (int i = 0; i < g_signalCount; ++i) {
+    if (g_installed[i]) ::sigaction(g_signals[i], &g_previous[i], nullptr);
     g_installed[i] = false;
   }
   std::set_terminate(g_previousTerminate);

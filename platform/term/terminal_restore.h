@@ -1,8 +1,11 @@
 // Gives the terminal back however the program ends. The normal end restores
-// through curses; this covers the others: a fatal signal (SIGTERM, SIGINT,
-// SIGHUP, SIGQUIT), an uncaught exception, and exit() while the screen is
-// still taken. It writes a prepared byte sequence and puts back the terminal
-// modes saved before curses changed them, with async-signal-safe calls only.
+// through curses; this covers the others: every signal whose default action
+// ends the process (SIGTERM, SIGINT, SIGSEGV, SIGXCPU, SIGPIPE, abort()'s
+// SIGABRT, the real-time signals, ...), after which the same signal ends it,
+// so that its exit status is true; an uncaught exception; and exit() while
+// the screen is still taken. It writes a prepared byte sequence and puts back
+// the terminal modes saved before curses changed them, with
+// async-signal-safe calls only.
 #pragma once
 #include <string>
 

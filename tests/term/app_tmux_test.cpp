@@ -2,7 +2,9 @@
 // into a folder of its own, with its own settings file or none.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -325,6 +327,44 @@ TEST_F(ViewerInTmux, ChosenWithoutADisplayWhenTheTerminalIsThere) {
   tmux.keys({"Escape"});
   EXPECT_EQ(tmux.waitExit(), 0);
 }
+
+// The pid of the process below pid (pid included) that runs the program
+// at path, or -1.
+int DescendantRunning(int pid, const std::string& path) {
+  std::error_code ec;
+  if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == fs::path(path)) return pid;
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  for (int child; children >> child;)
+    if (int found = DescendantRunning(child, path); found > 0) return found;
+  return -1;
+}
+
+class ViewerEndedBySignal : public ViewerInTmux, public ::testing::WithParamInterface<int> {};
+
+// The viewer itself, ended by a signal while it shows a file: the terminal
+// is given back and the shell sees the signal as the cause.
+TEST_P(ViewerEndedBySignal, GivesTheTerminalBack) {
+  const int sig = GetParam();
+  std::string data = write("data.txt", NumberedLines(100));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run("sh -c " + ShellQuote("ulimit -c 0; exec " + wrapped(ShellQuote(data)))));
+  ASSERT_TRUE(rowShows(tmux, 1, Numbered(0))) << tmux.dump();
+  EXPECT_EQ(tmux.display("#{alternate_on}"), "1");
+  const int viewer = DescendantRunning(tmux.panePid(), fs::canonical(exe_).string());
+  ASSERT_GT(viewer, 0);
+  ASSERT_EQ(::kill(viewer, sig), 0);
+  ASSERT_TRUE(tmux.waitForText("STATUS=" + std::to_string(128 + sig))) << tmux.dump();
+  EXPECT_TRUE(tmux.waitForText("MODES-SAME", std::chrono::seconds(1))) << tmux.dump();
+  EXPECT_EQ(tmux.display("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.display("#{cursor_flag}"), "1");
+  EXPECT_EQ(tmux.display("#{keypad_cursor_flag}"), "0");
+  EXPECT_EQ(tmux.display("#{mouse_standard_flag}#{mouse_any_flag}#{mouse_button_flag}"), "000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ViewerEndedBySignal,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGABRT, SIGXCPU, SIGUSR1, SIGALRM, SIGPIPE,
+                                           SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace orvela::test

@@ -44,7 +44,7 @@ class DriverInTmux : public ::testing::Test {
   // The same inside a shell that reports whether the terminal modes came
   // back unchanged and the exit status, then waits.
   std::string wrapped(const std::string& args, const std::string& term = "tmux-256color") {
-    return "sh -c " + ShellQuote("trap : INT; before=$(stty -g); " + command(args, term) +
+    return "sh -c " + ShellQuote("trap : INT; ulimit -c 0; before=$(stty -g); " + command(args, term) +
                                  "; s=$?; after=$(stty -g); "
                                  "[ \"$before\" = \"$after\" ] && echo MODES-SAME; "
                                  "echo STATUS=$s; exec sleep 600");
@@ -219,12 +219,39 @@ TEST_P(AbnormalEnd, TerminalIsGivenBack) {
   expectTerminalGivenBack(tmux);
 }
 
+// Every signal whose default action ends the process, sent from outside,
+// and the faults that raise them from inside: the terminal is given back,
+// and the same signal ends the program, so the shell sees its true status.
 INSTANTIATE_TEST_SUITE_P(
     Ends, AbnormalEnd,
     ::testing::Values(EndCase{"sigterm", SIGTERM, "", 128 + SIGTERM, ""},
                       EndCase{"sighup", SIGHUP, "", 128 + SIGHUP, ""},
                       EndCase{"ctrl_c", 0, "C-c", 128 + SIGINT, ""},
-                      EndCase{"exception", 0, "x", 128 + SIGABRT, "deliberate failure"}),
+                      EndCase{"exception", 0, "x", 128 + SIGABRT, "deliberate failure"},
+                      EndCase{"segfault", 0, "f", 128 + SIGSEGV, ""},
+                      EndCase{"stack_overflow", 0, "o", 128 + SIGSEGV, ""},
+                      EndCase{"abort", 0, "k", 128 + SIGABRT, ""},
+                      EndCase{"sigquit", SIGQUIT, "", 128 + SIGQUIT, ""},
+                      EndCase{"sigill", SIGILL, "", 128 + SIGILL, ""},
+                      EndCase{"sigtrap", SIGTRAP, "", 128 + SIGTRAP, ""},
+                      EndCase{"sigabrt", SIGABRT, "", 128 + SIGABRT, ""},
+                      EndCase{"sigbus", SIGBUS, "", 128 + SIGBUS, ""},
+                      EndCase{"sigfpe", SIGFPE, "", 128 + SIGFPE, ""},
+                      EndCase{"sigusr1", SIGUSR1, "", 128 + SIGUSR1, ""},
+                      EndCase{"sigsegv", SIGSEGV, "", 128 + SIGSEGV, ""},
+                      EndCase{"sigusr2", SIGUSR2, "", 128 + SIGUSR2, ""},
+                      EndCase{"sigpipe", SIGPIPE, "", 128 + SIGPIPE, ""},
+                      EndCase{"sigalrm", SIGALRM, "", 128 + SIGALRM, ""},
+                      EndCase{"sigstkflt", SIGSTKFLT, "", 128 + SIGSTKFLT, ""},
+                      EndCase{"sigxcpu", SIGXCPU, "", 128 + SIGXCPU, ""},
+                      EndCase{"sigxfsz", SIGXFSZ, "", 128 + SIGXFSZ, ""},
+                      EndCase{"sigvtalrm", SIGVTALRM, "", 128 + SIGVTALRM, ""},
+                      EndCase{"sigprof", SIGPROF, "", 128 + SIGPROF, ""},
+                      EndCase{"sigio", SIGIO, "", 128 + SIGIO, ""},
+                      EndCase{"sigpwr", SIGPWR, "", 128 + SIGPWR, ""},
+                      EndCase{"sigsys", SIGSYS, "", 128 + SIGSYS, ""},
+                      EndCase{"sigrtmin", SIGRTMIN, "", 128 + SIGRTMIN, ""},
+                      EndCase{"sigrtmax", SIGRTMAX, "", 128 + SIGRTMAX, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DriverInTmux, MessageBoxOnAnEmptyScreenClosesWithEnterSpaceOrEscape) {

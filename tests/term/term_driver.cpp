@@ -7,8 +7,9 @@
 //
 // Keys: Escape ends with status 0; Down, PageDown, Home and End move the
 // scroll position (0..100); M opens a message box; X throws an exception that
-// nobody catches; U sets another title without moving the frame; W toggles
-// the title bar.
+// nobody catches; F writes to memory it may not (a real SIGSEGV); O
+// overflows the stack; K calls abort(); U sets another title without moving
+// the frame; W toggles the title bar.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/term/terminal_window_system.h"
@@ -28,6 +30,19 @@
 using namespace orvela::platform;
 
 namespace {
+
+// A page that may not be touched, written to: a fault the program did not ask for.
+void WriteToForbiddenMemory() {
+  void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page != MAP_FAILED) *static_cast<volatile char*>(page) = 1;
+}
+
+// Calls itself until the stack is used up; the frames cannot be folded away.
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return Recurse(depth + 1) + frame[0];
+}
 
 class Driver : public WindowSystemClient {
  public:
@@ -60,6 +75,9 @@ class Driver : public WindowSystemClient {
       case 0x23: moveTo(100); break;
       case 'M': showBox(owner(), u"Driver", u"Hello from the box"); break;
       case 'X': throw std::runtime_error("driver: deliberate failure");
+      case 'F': WriteToForbiddenMemory(); break;
+      case 'O': log("overflow %d", Recurse(0)); break;
+      case 'K': std::abort();
       case 'U':
         state_.title = u"Renamed";
         state_.outer = ws_.updateFrame(frame_, state_);
