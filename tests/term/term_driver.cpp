@@ -41,6 +41,7 @@ void WriteToForbiddenMemory() {
 int Recurse(int depth) {
   volatile char frame[1024];
   frame[0] = static_cast<char>(depth);
+  if (depth < 0) return 0;  // never: the stack ends first
   return Recurse(depth + 1) + frame[0];
 }
 
