@@ -10,7 +10,6 @@
 #include "app/script_report.h"
 #include "app/usage.h"
 #include "platform/code_page.h"
-#include "platform/headless/headless_window_system.h"
 #include "platform/window_system.h"
 
 COrvelaApp theApp;
@@ -36,9 +35,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvela: %s\n", error.c_str());
     return 1;
   }
-  InstallScriptReport(*windowSystem);
+  windowSystem->setRunReport(&ViewerRunReport());
   const CString commandLine = BuildCommandLine(argc, argv);
-  return AfxWinMain(std::move(windowSystem), commandLine, [](orvela::platform::WindowSystem& ws, int code) {
-    orvela::platform::HeadlessWindowSystem::ReportExit(&ws, code);
-  });
+  return AfxWinMain(std::move(windowSystem), commandLine);
 }

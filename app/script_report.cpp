@@ -1,9 +1,9 @@
 #include "app/script_report.h"
 
 #include <string>
+#include <vector>
 
 #include "app/orvela_app.h"
-#include "platform/headless/headless_window_system.h"
 #include "platform/headless/json_writer.h"
 #include "viewer/orvela_view.h"
 
@@ -14,44 +14,46 @@ COrvelaView* FindView() {
   return frame ? dynamic_cast<COrvelaView*>(frame->GetActiveView()) : nullptr;
 }
 
-std::string Quoted(const CString& s) { return orvela::platform::JsonString(s.view()); }
-
 std::string ViewReport() {
   COrvelaView* v = FindView();
   if (!v) return {};
-  std::string out;
-  auto member = [&](const char* name, const std::string& value) {
-    if (!out.empty()) out += ',';
-    out += '"';
-    out += name;
-    out += "\":";
-    out += value;
-  };
-  member("top_line", std::to_string(v->m_nTopLine));
-  member("first_column", std::to_string(v->m_nFirstColumn));
-  member("visible_rows", std::to_string(v->m_nVisibleRows));
-  member("line_count", std::to_string(v->m_nLineCount));
-  member("max_lines", std::to_string(v->m_nMaxLines));
-  member("tab_size", std::to_string(v->m_nTabSize));
-  member("timer", v->m_nTimerId != 0 ? "true" : "false");
+  using orvela::platform::JsonMembers;
   const CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
-  member("read_error", file && file->ReadFailed() ? "true" : "false");
   const LOGFONT& lf = v->m_font.GetDescription();
-  member("font", "{\"face\":" + Quoted(CString(lf.lfFaceName)) + ",\"height\":" +
-                     std::to_string(lf.lfHeight) + ",\"weight\":" + std::to_string(lf.lfWeight) + "}");
-  std::string rows = "[";
+  std::vector<std::string> rows;
   const int n = v->m_nVisibleRows < COrvelaView::kRowCount ? v->m_nVisibleRows : COrvelaView::kRowCount;
-  for (int r = 0; r < n; ++r) {
-    if (r) rows += ',';
-    rows += Quoted(v->m_rowText[r]);
+  for (int r = 0; r < n; ++r) rows.push_back(orvela::platform::JsonString(v->m_rowText[r].view()));
+  JsonMembers out;
+  out.number("top_line", v->m_nTopLine)
+      .number("first_column", v->m_nFirstColumn)
+      .number("visible_rows", v->m_nVisibleRows)
+      .unsignedNumber("line_count", v->m_nLineCount)
+      .unsignedNumber("max_lines", v->m_nMaxLines)
+      .unsignedNumber("tab_size", v->m_nTabSize)
+      .boolean("timer", v->m_nTimerId != 0)
+      .boolean("read_error", file && file->ReadFailed())
+      .raw("font", JsonMembers()
+                       .string("face", CString(lf.lfFaceName).view())
+                       .number("height", lf.lfHeight)
+                       .number("weight", lf.lfWeight)
+                       .object())
+      .raw("rows", orvela::platform::JsonArray(rows));
+  if (v->m_prompt.IsShown()) {
+    out.string("prompt", v->m_prompt.GetText().view());
+  } else {
+    out.raw("prompt", "null");
   }
-  member("rows", rows + "]");
-  member("prompt", v->m_prompt.IsShown() ? Quoted(v->m_prompt.GetText()) : "null");
-  return out;
+  return out.members();
 }
+
+class ViewerReport : public orvela::platform::RunReport {
+ public:
+  std::string viewMembers() override { return ViewReport(); }
+};
 
 }  // namespace
 
-void InstallScriptReport(orvela::platform::WindowSystem& windowSystem) {
-  orvela::platform::HeadlessWindowSystem::SetStateReportHook(&windowSystem, ViewReport);
+orvela::platform::RunReport& ViewerRunReport() {
+  static ViewerReport report;
+  return report;
 }

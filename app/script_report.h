@@ -2,6 +2,6 @@
 #pragma once
 #include "platform/window_system.h"
 
-// Registers the viewer's part of the state report when the window system is
-// the headless one; does nothing otherwise.
-void InstallScriptReport(orvela::platform::WindowSystem& windowSystem);
+// The viewer's part of the run's report: main installs it in the window
+// system, which uses it only in the scripting mode.
+orvela::platform::RunReport& ViewerRunReport();

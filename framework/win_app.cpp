@@ -121,8 +121,7 @@ void AfxWinTerm() {
   afx::EndSession();
 }
 
-int AfxWinMain(std::unique_ptr<orvela::platform::WindowSystem> windowSystem, const CString& commandLine,
-               const std::function<void(orvela::platform::WindowSystem&, int)>& atExit) {
+int AfxWinMain(std::unique_ptr<orvela::platform::WindowSystem> windowSystem, const CString& commandLine) {
   if (!AfxWinInit(std::move(windowSystem), commandLine)) return 1;
   CWinApp* app = AfxGetApp();
   int code = 1;
@@ -138,7 +137,7 @@ int AfxWinMain(std::unique_ptr<orvela::platform::WindowSystem> windowSystem, con
   } else {
     code = app->Run();
   }
-  if (atExit && AfxGetWindowSystem()) atExit(*AfxGetWindowSystem(), code);
+  if (orvela::platform::WindowSystem* ws = AfxGetWindowSystem()) ws->runEnded(code);
   AfxWinTerm();
   return code;
 }

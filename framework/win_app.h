@@ -1,7 +1,6 @@
 // CWinApp and the framework's start-up: the one application object, the
 // message loop, shutdown, message boxes.
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,11 +76,8 @@ CWnd* AfxGetMainWnd();
 // loop, and shuts down. When InitInstance fails the main window, if any, is
 // destroyed, ExitInstance runs, and the result is that of ExitInstance, or 1
 // where it gives 0: a start-up that failed never reports success.
-// atExit, when given, learns the exit code while the window system still
-// exists (the headless scripting mode reports it).
-int AfxWinMain(std::unique_ptr<orvela::platform::WindowSystem> windowSystem,
-               const CString& commandLine,
-               const std::function<void(orvela::platform::WindowSystem&, int)>& atExit = {});
+// The window system learns the exit code (runEnded) before it is released.
+int AfxWinMain(std::unique_ptr<orvela::platform::WindowSystem> windowSystem, const CString& commandLine);
 
 // The halves of AfxWinMain, for driving an application step by step (tests,
 // scripting). AfxWinInit takes the window system, gives the application

@@ -149,6 +149,16 @@ class WindowSystemClient {
   virtual void onExpose(NativeHandle frame) = 0;
 };
 
+// The program's own part of a run's report, which main installs. Only the
+// headless scripting mode reports runs; the other window systems ignore it.
+class RunReport {
+ public:
+  virtual ~RunReport() = default;
+  // JSON members ("top_line":0,"rows":[...], no braces) that every state
+  // report adds to its view.
+  virtual std::string viewMembers() = 0;
+};
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -188,6 +198,12 @@ class WindowSystem {
   virtual bool waitEvents(int timeoutMs) = 0;
   // Milliseconds, 32-bit, wrapping.
   virtual std::uint32_t tickCount() = 0;
+
+  // Reporting the run: the program's part of each state report, and the exit
+  // code, which the framework passes once, before it releases the window
+  // system. A window system that reports nothing ignores both.
+  virtual void setRunReport(RunReport* report) { (void)report; }
+  virtual void runEnded(int code) { (void)code; }
 
   // Top-level windows of other programs (the host).
   virtual NativeHandle findForeignWindow(std::u16string_view title) = 0;

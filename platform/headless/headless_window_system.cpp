@@ -338,18 +338,10 @@ void HeadlessWindowSystem::runScriptLine(std::string_view line) {
   }
 }
 
-void HeadlessWindowSystem::reportExit(int code) {
+void HeadlessWindowSystem::runEnded(int code) {
   if (exitReported_) return;
   exitReported_ = true;
   emit(ExitEventJson(code));
-}
-
-void HeadlessWindowSystem::SetStateReportHook(WindowSystem* system, std::function<std::string()> hook) {
-  if (auto* headless = dynamic_cast<HeadlessWindowSystem*>(system)) headless->setStateReportHook(std::move(hook));
-}
-
-void HeadlessWindowSystem::ReportExit(WindowSystem* system, int code) {
-  if (auto* headless = dynamic_cast<HeadlessWindowSystem*>(system)) headless->reportExit(code);
 }
 
 // --- Inspection ---
@@ -392,7 +384,7 @@ const FontSpec* HeadlessWindowSystem::font(FontHandle font) const {
 std::string HeadlessWindowSystem::stateJson(NativeHandle frame) const {
   auto it = frames_.find(frame);
   if (it == frames_.end()) return ErrorEventJson("dump: there is no frame");
-  std::string extra = stateHook_ ? stateHook_() : std::string();
+  std::string extra = runReport_ ? runReport_->viewMembers() : std::string();
   return StateEventJson(it->second.state, it->second.view, viewClientSize(frame), it->second.lastPaint, extra);
 }
 

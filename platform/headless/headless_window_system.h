@@ -10,7 +10,6 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -68,15 +67,10 @@ class HeadlessWindowSystem final : public WindowSystem {
   bool sendForeignMessage(NativeHandle window, std::uint32_t message, std::uint64_t wparam,
                           std::int64_t lparam) override;
 
-  // --- For the main program (no-ops on any other window system) ---
-  // Members text ("top_line":0,"rows":[...], no braces) added to "view" of
-  // every state event; called at each dump.
-  static void SetStateReportHook(WindowSystem* system, std::function<std::string()> hook);
-  // Writes the exit event (once); call after the message loop, before the
-  // window system is destroyed.
-  static void ReportExit(WindowSystem* system, int code);
-  void setStateReportHook(std::function<std::string()> hook) { stateHook_ = std::move(hook); }
-  void reportExit(int code);
+  // The program's members go into "view" of every state event; the exit
+  // event is written once.
+  void setRunReport(RunReport* report) override { runReport_ = report; }
+  void runEnded(int code) override;
   bool scripting() const { return script_ != nullptr; }
 
   // --- Input (queued; waitEvents delivers one entry per call) ---
@@ -166,7 +160,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   std::vector<HostMessage> hostMessages_;
   std::vector<std::string> eventLog_;
   std::deque<PendingEvent> queue_;
-  std::function<std::string()> stateHook_;
+  RunReport* runReport_ = nullptr;
   NativeHandle nextWindow_ = 1;
   FontHandle nextFont_ = 1;
   std::uint32_t clock_ = kStartTick;

@@ -37,7 +37,11 @@ TEST_P(AppRun, EndsWithTheExpectedCode) {
   FakeWindowSystem* fake = ws.get();
   Fake() = fake;
   if (c.event) fake->script.push_back(c.event);
+  std::vector<int> ended;
+  fake->onRunEnded = [&ended](int code) { ended.push_back(code); };
   EXPECT_EQ(AfxWinMain(std::move(ws), CString(u"file.txt")), c.expected);
+  // The window system learns the exit code once, before it is released.
+  EXPECT_EQ(ended, std::vector<int>{c.expected});
   EXPECT_EQ(Rec().exitInstanceCalls, 1);
   EXPECT_FALSE(AfxIsInitialized());
   EXPECT_EQ(AfxGetMainWnd(), nullptr);

@@ -168,6 +168,9 @@ class FakeWindowSystem : public WindowSystem {
     if (onForeignMessage) onForeignMessage();
     return true;
   }
+  void runEnded(int code) override {
+    if (onRunEnded) onRunEnded(code);
+  }
 
   NativeHandle AddForeignWindow(std::u16string title) {
     const NativeHandle h = 0x1000 + m_nextHandle++;
@@ -186,6 +189,7 @@ class FakeWindowSystem : public WindowSystem {
   std::map<NativeHandle, std::u16string> foreignTitles;
   std::map<NativeHandle, std::vector<ForeignMessage>> foreignMessages;
   std::function<void()> onForeignMessage;
+  std::function<void(int)> onRunEnded;  // outlives the fake: AfxWinMain releases it
   std::vector<int> waitTimeouts;
   std::uint32_t clock = 1000;
   int boxWaits = 1;

@@ -47,7 +47,7 @@ TEST(HeadlessState, EventLayout) {
             "{\"x\":0,\"y\":11,\"text\":\"tab\\there \xc3\xa9\"}]}}");
 }
 
-TEST(HeadlessState, HookMembersGoIntoTheView) {
+TEST(HeadlessState, TheProgramsReportMembersGoIntoTheView) {
   HeadlessWindowSystem ws;
   FrameState state = NotesFrame();
   state.style = 0x00880000;
@@ -56,11 +56,15 @@ TEST(HeadlessState, HookMembersGoIntoTheView) {
   state.visible = false;
   NativeHandle f = ws.createFrame(state);
   ws.updateView(f, {0x50000000, 0, 0, 0});
-  int calls = 0;
-  HeadlessWindowSystem::SetStateReportHook(&ws, [&calls] {
-    ++calls;
-    return std::string("\"top_line\":3,\"rows\":[\"a\"]");
-  });
+  struct CountingReport : RunReport {
+    int calls = 0;
+    std::string viewMembers() override {
+      ++calls;
+      return "\"top_line\":3,\"rows\":[\"a\"]";
+    }
+  } report;
+  ws.setRunReport(&report);
+  int& calls = report.calls;
   EXPECT_EQ(ws.stateJson(f),
             "{\"event\":\"state\","
             "\"frame\":{\"title\":\"My \\\"notes\\\"\",\"style\":\"0x00880000\",\"x\":10,\"y\":20,"
@@ -123,8 +127,8 @@ TEST(HeadlessScript, RunsEveryCommandAndPrintsItsEvents) {
   ASSERT_TRUE(ws.scripting());
   ScriptClient client(ws, false);
   client.run();
-  HeadlessWindowSystem::ReportExit(&ws, 0);
-  HeadlessWindowSystem::ReportExit(&ws, 5);  // only the first is written
+  ws.runEnded(0);
+  ws.runEnded(5);  // only the first is written
 
   std::string h = std::to_string(client.frame);
   EXPECT_EQ(client.calls, (std::vector<std::string>{"expose " + h, "key " + h + " 27 0", "key " + h + " 38 5",
@@ -204,11 +208,9 @@ TEST(HeadlessScript, RunScriptLineWorksWithoutAScript) {
   EXPECT_EQ(ws.eventLog()[1], "{\"event\":\"error\",\"text\":\"key: unknown key name \\\"NoSuchKey\\\"\"}");
 }
 
-TEST(HeadlessScript, HooksAreIgnoredByNoWindowSystem) {
-  HeadlessWindowSystem::SetStateReportHook(nullptr, [] { return std::string(); });
-  HeadlessWindowSystem::ReportExit(nullptr, 1);
+TEST(HeadlessScript, TheEndOfARunIsReportedWithoutAScriptToo) {
   HeadlessWindowSystem ws;
-  ws.reportExit(1);
+  ws.runEnded(1);
   EXPECT_EQ(ws.eventLog(), (std::vector<std::string>{"{\"event\":\"exit\",\"code\":1}"}));
 }
 
