@@ -69,7 +69,7 @@ BOOL COrvelaApp::InitInstance() {
   FinishMainFrame(title);
 
   if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) {
-    if (auto* view = dynamic_cast<COrvelaView*>(frame->GetActiveView()); view && !view->m_pLinePos)
+    if (auto* view = dynamic_cast<COrvelaView*>(frame->GetActiveView()); view && !view->m_lineIndex.IsReserved())
       m_bStartupFailed = TRUE;
   }
   return TRUE;

@@ -27,7 +27,7 @@ std::string ViewReport() {
   out.number("top_line", v->m_nTopLine)
       .number("first_column", v->m_nFirstColumn)
       .number("visible_rows", v->m_nVisibleRows)
-      .unsignedNumber("line_count", v->m_nLineCount)
+      .unsignedNumber("line_count", v->m_lineIndex.Count())
       .unsignedNumber("max_lines", v->m_nMaxLines)
       .unsignedNumber("tab_size", v->m_nTabSize)
       .boolean("timer", v->m_nTimerId != 0)

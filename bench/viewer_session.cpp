@@ -93,7 +93,7 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   f.firstScreenSeconds = Since(start);
   COrvelaView* view = View();
   if (!view) throw std::runtime_error("no view");
-  f.firstPassLines = view->m_nLineCount;
+  f.firstPassLines = view->m_lineIndex.Count();
   f.timerRunning = view->m_nTimerId != 0;
   clock.setSpeed(1);
   if (f.timerRunning) {
@@ -108,9 +108,9 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
       f.longestTickSeconds = std::max(f.longestTickSeconds, took);
     }
     f.ticksSeconds = Since(ticks);
-    f.tickLines = view->m_nLineCount - f.firstPassLines;
+    f.tickLines = view->m_lineIndex.Count() - f.firstPassLines;
   }
-  f.indexedLines = view->m_nLineCount;
+  f.indexedLines = view->m_lineIndex.Count();
   f.peakResidentKiB = StatusKiB("VmHWM:");
   f.residentKiB = StatusKiB("VmRSS:");
   if (shortFirstPass) {

@@ -5,8 +5,8 @@
 
 #include "app/orvela_app.h"
 #include "app/resource.h"
-#include "platform/heap.h"
 #include "settings/settings_table.h"
+#include "viewer/index_filling.h"
 #include "viewer/orvela_view.h"
 
 namespace {
@@ -68,19 +68,18 @@ BOOL COrvelaView::AllocateLineIndex() {
   ReadSetting(maxNumLines, text, App()->m_strIniPath);
   const long long capacity = ParseCapacity(text);
   // A negative capacity cannot be honoured; it is treated like an allocation
-  // that failed. The size is computed in 64 bits so it can never wrap.
-  void* block = nullptr;
+  // that failed.
+  bool reserved = false;
   if (capacity >= 0) {
     m_nMaxLines = static_cast<UINT>(capacity);
-    block = orvela::platform::HeapAllocate((static_cast<std::size_t>(capacity) + 1) * sizeof(ULONGLONG));
+    reserved = m_lineIndex.Reserve(m_nMaxLines);
   }
-  if (!block) {
+  if (!reserved) {
     AfxMessageBox(IDS_OUT_OF_MEMORY, MB_OK, static_cast<UINT>(-1));
     CWnd* frame = AfxGetMainWnd();
     ::PostMessage(frame ? frame->GetSafeHwnd() : nullptr, WM_DESTROY, 0, 0);
     return FALSE;
   }
-  m_pLinePos = static_cast<ULONGLONG*>(block);
   return TRUE;
 }
 
@@ -96,15 +95,14 @@ void COrvelaView::RunFirstIndexPass() {
       break;
     }
     block.Measure(now);
-    if (m_nLineCount >= m_nMaxLines) {
+    if (m_lineIndex.Count() >= m_nMaxLines) {
       AfxMessageBox(IDS_MAX_LINES_OVERFLOW, MB_OK, static_cast<UINT>(-1));
       break;
     }
     // Each entry is the read position before its line; m_nextIndexPos is
     // set after the loop, whichever way it ends.
-    const CTSMStdioFile::SkippedLines got = file->SkipLines(
-        kReadCapacity, m_pLinePos + m_nLineCount, m_nMaxLines - m_nLineCount, block.Bytes());
-    m_nLineCount += got.nLines;
+    const CTSMStdioFile::SkippedLines got =
+        orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, block.Bytes());
     if (got.bEndOfFile) break;
   }
   m_nextIndexPos = file->GetReadPosition();
@@ -118,7 +116,7 @@ void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
   // Composition moves the read position between ticks.
   file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
   auto stopWhenFull = [&]() {
-    if (m_nLineCount < m_nMaxLines) return false;
+    if (m_lineIndex.Count() < m_nMaxLines) return false;
     // Stopped before the box, so no tick runs inside the box's own loop.
     KillTimer(m_nTimerId);
     m_nTimerId = 0;
@@ -127,19 +125,18 @@ void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
   };
   if (!stopWhenFull()) {
     for (;;) {
-      const CTSMStdioFile::SkippedLines got = file->SkipLines(
-          kReadCapacity, m_pLinePos + m_nLineCount, m_nMaxLines - m_nLineCount, block.Bytes());
+      const CTSMStdioFile::SkippedLines got =
+          orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, block.Bytes());
       // The entries are in place. The scroll bar follows the count once per
       // block: nothing can look at it between two lines of a tick, and it
       // ends as it would after one update per line, since it depends only on
       // the count, the top line and the rows.
-      m_nLineCount += got.nLines;
       if (got.nLines > 0) UpdateScrollBar();
       if (got.bEndOfFile) {
         m_nextIndexPos = got.endOfFilePos;  // where the read that found the end began
         break;
       }
-      m_nextIndexPos = m_pLinePos[m_nLineCount - 1];
+      m_nextIndexPos = m_lineIndex.At(m_lineIndex.Count() - 1);
       const DWORD now = ::GetTickCount();
       if (static_cast<DWORD>(now - t0) > kTickWorkMs) {
         m_nextIndexPos = file->GetReadPosition();

@@ -27,7 +27,7 @@ void COrvelaView::OnLineUp() {
 }
 
 void COrvelaView::OnLineDown() {
-  const int l = BottomLimit(m_nLineCount, m_nVisibleRows);
+  const int l = BottomLimit(m_lineIndex.Count(), m_nVisibleRows);
   int t = m_nTopLine + 1;
   if (t >= l) t = l;
   SetTopLine(t);
@@ -40,13 +40,13 @@ void COrvelaView::OnPageUp() {
 }
 
 void COrvelaView::OnPageDown() {
-  const int l = BottomLimit(m_nLineCount, m_nVisibleRows);
+  const int l = BottomLimit(m_lineIndex.Count(), m_nVisibleRows);
   int t = m_nTopLine + m_nVisibleRows;
   if (t >= l) t = l;
   SetTopLine(t);
 }
 
-void COrvelaView::OnLastPage() { SetTopLine(BottomLimit(m_nLineCount, m_nVisibleRows)); }
+void COrvelaView::OnLastPage() { SetTopLine(BottomLimit(m_lineIndex.Count(), m_nVisibleRows)); }
 
 void COrvelaView::OnFirstPage() { SetTopLine(0); }
 
@@ -74,8 +74,8 @@ void COrvelaView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
     case SB_PAGEUP: OnPageUp(); break;
     case SB_PAGEDOWN: OnPageDown(); break;
     case SB_THUMBPOSITION: {
-      double line = static_cast<double>(m_nLineCount) * static_cast<double>(nPos) * kThumbToFraction;
-      const int last = static_cast<int>(m_nLineCount) - m_nVisibleRows;
+      double line = static_cast<double>(m_lineIndex.Count()) * static_cast<double>(nPos) * kThumbToFraction;
+      const int last = static_cast<int>(m_lineIndex.Count()) - m_nVisibleRows;
       // Limited while still a double: a thumb position far beyond the bar's
       // range (0xFFFFFFFF, a -1 from the window system) would not fit an int.
       if (line > static_cast<double>(last)) line = static_cast<double>(last);
@@ -95,14 +95,14 @@ void COrvelaView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
 }
 
 void COrvelaView::UpdateScrollBar() {
-  if (m_nLineCount != static_cast<UINT>(m_nVisibleRows)) {
+  if (m_lineIndex.Count() != static_cast<UINT>(m_nVisibleRows)) {
     double ratio = static_cast<double>(m_nTopLine) /
-                   static_cast<double>(static_cast<int>(m_nLineCount) - m_nVisibleRows);
+                   static_cast<double>(static_cast<int>(m_lineIndex.Count()) - m_nVisibleRows);
     if (ratio > 30000.0) ratio = 30000.0;
     SetScrollPos(SB_VERT, static_cast<int>(ratio * 30000.0), TRUE);
   }
   LONG style = ::GetWindowLong(m_hWnd, GWL_STYLE);
-  if (m_nLineCount > static_cast<UINT>(m_nVisibleRows))
+  if (m_lineIndex.Count() > static_cast<UINT>(m_nVisibleRows))
     style |= static_cast<LONG>(WS_VSCROLL);
   else
     style &= ~static_cast<LONG>(WS_VSCROLL);

@@ -3,7 +3,6 @@
 
 #include "app/orvela_app.h"
 #include "app/resource.h"
-#include "platform/heap.h"
 #include "settings/settings_table.h"
 
 IMPLEMENT_DYNCREATE(COrvelaView, CView)
@@ -42,9 +41,7 @@ const CString& IniPath() { return static_cast<COrvelaApp*>(AfxGetApp())->m_strIn
 }  // namespace
 
 COrvelaView::COrvelaView()
-    : m_pLinePos(nullptr),
-      m_nLineCount(0),
-      m_nVisibleRows(10),
+    : m_nVisibleRows(10),
       m_nTopLine(0),
       m_nTabSize(static_cast<UINT>(ReadSetting(Setting(u"Tab", u"NumSpaces"), IniPath()))),
       m_nTabFill(0),
@@ -59,8 +56,7 @@ COrvelaView::COrvelaView()
 }
 
 COrvelaView::~COrvelaView() {
-  orvela::platform::HeapRelease(m_pLinePos);
-  m_pLinePos = nullptr;
+  m_lineIndex.Release();
   if (m_nTimerId != 0 && m_hWnd) KillTimer(m_nTimerId);
   m_nTimerId = 0;
 }

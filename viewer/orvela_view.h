@@ -2,6 +2,7 @@
 // rows on screen: a line index of read positions, and the composed rows.
 #pragma once
 #include "framework/afxwin.h"
+#include "viewer/line_positions.h"
 #include "viewer/prompt_line.h"
 
 class COrvelaView : public CView {
@@ -32,8 +33,9 @@ class COrvelaView : public CView {
   static constexpr int kScrollRange = 30000;
 
   // The view's data, in the order the rest of the viewer relies on.
-  ULONGLONG* m_pLinePos;
-  UINT m_nLineCount;
+  // The line index: the read position of every line indexed so far; its
+  // Count() is the number of lines.
+  orvela::viewer::LinePositions m_lineIndex;
   CString m_rowText[kRowCount];
   int m_nVisibleRows;
   int m_nTopLine;

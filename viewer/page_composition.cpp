@@ -10,8 +10,9 @@ void COrvelaView::ComposePage() {
   CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
   char16_t line[kReadCapacity + 1];
   UINT i = static_cast<UINT>(m_nTopLine);
-  for (int r = 0; i < m_nLineCount && r < m_nVisibleRows && r < kRowCount; ++i, ++r) {
-    file->Seek(static_cast<LONGLONG>(m_pLinePos[i]), CFile::begin);
+  const UINT count = m_lineIndex.Count();
+  for (int r = 0; i < count && r < m_nVisibleRows && r < kRowCount; ++i, ++r) {
+    file->Seek(static_cast<LONGLONG>(m_lineIndex.At(i)), CFile::begin);
     UINT read = 0;
     file->ReadString(line, kReadCapacity, read);
     const int length = static_cast<int>(read);

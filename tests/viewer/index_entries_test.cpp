@@ -35,7 +35,11 @@ Reference ReadStringLoop(const std::filesystem::path& path) {
   return r;
 }
 
-std::vector<ULONGLONG> Entries(COrvelaView* v) { return {v->m_pLinePos, v->m_pLinePos + v->m_nLineCount}; }
+std::vector<ULONGLONG> Entries(COrvelaView* v) {
+  std::vector<ULONGLONG> entries;
+  for (UINT i = 0; i < v->m_lineIndex.Count(); ++i) entries.push_back(v->m_lineIndex.At(i));
+  return entries;
+}
 
 // Short and long lines, CR LF, lone CRs, NULs, a last line of CRs only.
 std::string MixedText(int lines) {
@@ -76,7 +80,7 @@ TEST(ViewerIndexEntries, FirstPassStopsFull) {
   ASSERT_TRUE(h.start(Quote(file)));
   COrvelaView* v = h.view();
   const Reference ref = ReadStringLoop(file);
-  ASSERT_EQ(v->m_nLineCount, 5000u);
+  ASSERT_EQ(v->m_lineIndex.Count(), 5000u);
   EXPECT_EQ(Entries(v), std::vector<ULONGLONG>(ref.entries.begin(), ref.entries.begin() + 5000));
   EXPECT_EQ(v->m_nextIndexPos, ref.entries[5000]);
   ASSERT_EQ(h.messageTexts().size(), 1u);
@@ -91,12 +95,12 @@ TEST(ViewerIndexEntries, TicksInBlocks) {
   ASSERT_TRUE(h.start(Quote(file)));
   COrvelaView* v = h.view();
   ASSERT_NE(v->m_nTimerId, 0u);
-  const UINT first = v->m_nLineCount;
+  const UINT first = v->m_lineIndex.Count();
   // Then ticks on a clock that moves only between them, so that their
   // blocks grow.
   h.desktop().setReadCost(0);
   h.advance(200);
-  EXPECT_GT(v->m_nLineCount, first);
+  EXPECT_GT(v->m_lineIndex.Count(), first);
   h.advance(100000);
   const Reference ref = ReadStringLoop(file);
   EXPECT_EQ(Entries(v), ref.entries);

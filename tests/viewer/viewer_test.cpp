@@ -79,7 +79,7 @@ TEST(ViewerComposition, LongLinesTakeOneRowPerPiece) {
   auto file = h.writeFile("t.txt", std::string(5000, 'x') + "\nend\n");
   ASSERT_TRUE(h.start(Quote(file)));
   COrvelaView* v = h.view();
-  EXPECT_EQ(v->m_nLineCount, 4u);
+  EXPECT_EQ(v->m_lineIndex.Count(), 4u);
   EXPECT_EQ(v->m_rowText[0].GetLength(), 2046);
   EXPECT_EQ(v->m_rowText[1].GetLength(), 2046);
   EXPECT_EQ(v->m_rowText[2].GetLength(), 908);
@@ -234,7 +234,7 @@ TEST(ViewerIndex, CapacityRules) {
     h.setSettings(std::string("[Alloc]\nMaxNumLines=") + c.maxLines + "\n");
     auto file = h.writeFile("t.txt", NumberedLines(c.fileLines));
     ASSERT_TRUE(h.start(Quote(file)));
-    EXPECT_EQ(h.view()->m_nLineCount, c.indexed) << c.maxLines;
+    EXPECT_EQ(h.view()->m_lineIndex.Count(), c.indexed) << c.maxLines;
     const auto texts = h.messageTexts();
     EXPECT_EQ(texts.size(), c.overflow ? 1u : 0u) << c.maxLines;
     if (c.overflow && !texts.empty()) {
@@ -264,7 +264,7 @@ TEST(ViewerIndex, FirstPassRunsOutOfTimeThenTicksCarryOn) {
   auto file = h.writeFile("t.txt", NumberedLines(20000));
   ASSERT_TRUE(h.start(Quote(file)));
   COrvelaView* v = h.view();
-  const UINT first = v->m_nLineCount;
+  const UINT first = v->m_lineIndex.Count();
   EXPECT_GT(first, 0u);
   EXPECT_LT(first, 20000u);
   EXPECT_NE(v->m_nTimerId, 0u);
@@ -272,16 +272,16 @@ TEST(ViewerIndex, FirstPassRunsOutOfTimeThenTicksCarryOn) {
   const int lastRow = v->m_nVisibleRows - 1;
   const std::string lastRowText = h.row(lastRow);
   h.advance(200);
-  EXPECT_GT(v->m_nLineCount, first);
+  EXPECT_GT(v->m_lineIndex.Count(), first);
   // Ticks move the scroll bar but never recompose.
   EXPECT_EQ(h.row(lastRow), lastRowText);
   h.appendToFile(file, "appended\n");
   h.advance(100000000);
-  EXPECT_EQ(v->m_nLineCount, 20001u);
+  EXPECT_EQ(v->m_lineIndex.Count(), 20001u);
   EXPECT_NE(v->m_nTimerId, 0u);  // the end of the file does not stop the timer
   h.appendToFile(file, "more\n");
   h.advance(400);
-  EXPECT_EQ(v->m_nLineCount, 20002u);
+  EXPECT_EQ(v->m_lineIndex.Count(), 20002u);
   h.key(kEnd);
   EXPECT_EQ(h.row(v->m_nVisibleRows - 1), "more");
   EXPECT_EQ(h.row(0).empty(), false);
@@ -303,12 +303,12 @@ TEST(ViewerIndex, TheThumbFollowsTheTicks) {
   for (int i = 0; i < 3; ++i) h.key(kDown);
   ASSERT_EQ(v->m_nTopLine, 3);
   auto thumb = [&] { return h.desktop().view(h.desktop().mainFrame())->scrollPos; };
-  auto expected = [&] { return static_cast<int>(3.0 / (static_cast<double>(v->m_nLineCount) - 10.0) * 30000.0); };
+  auto expected = [&] { return static_cast<int>(3.0 / (static_cast<double>(v->m_lineIndex.Count()) - 10.0) * 30000.0); };
   ASSERT_EQ(thumb(), expected());
   h.desktop().setReadCost(20);
-  const UINT before = v->m_nLineCount;
+  const UINT before = v->m_lineIndex.Count();
   h.advance(200);
-  ASSERT_GT(v->m_nLineCount, before);
+  ASSERT_GT(v->m_lineIndex.Count(), before);
   EXPECT_EQ(thumb(), expected());
   EXPECT_NE(thumb(), static_cast<int>(3.0 / (static_cast<double>(before) - 10.0) * 30000.0));
 }
@@ -321,7 +321,7 @@ TEST(ViewerIndex, TicksStopWithMessageWhenTheIndexFills) {
   ASSERT_TRUE(h.start(Quote(file)));
   ASSERT_NE(h.view()->m_nTimerId, 0u);
   h.advance(100000);
-  EXPECT_EQ(h.view()->m_nLineCount, 500u);
+  EXPECT_EQ(h.view()->m_lineIndex.Count(), 500u);
   EXPECT_EQ(h.view()->m_nTimerId, 0u);
   ASSERT_EQ(h.messageTexts().size(), 1u);
   EXPECT_EQ(h.messageTexts()[0], u"Max number of lines overflow !");
@@ -338,8 +338,8 @@ TEST(ViewerIndex, ThePassSpansTheTickCounterWrap) {
   const std::uint32_t elapsed = h.desktop().peekTickCount() - before;
   EXPECT_GE(elapsed, 2000u);  // did not stop early at the wrap
   EXPECT_LT(elapsed, 60000u);
-  EXPECT_GT(h.view()->m_nLineCount, 0u);
-  EXPECT_LT(h.view()->m_nLineCount, 50000u);
+  EXPECT_GT(h.view()->m_lineIndex.Count(), 0u);
+  EXPECT_LT(h.view()->m_lineIndex.Count(), 50000u);
   EXPECT_NE(h.view()->m_nTimerId, 0u);
 }
 

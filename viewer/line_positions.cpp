@@ -1,0 +1,191 @@
+#include "viewer/line_positions.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/heap.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace orvela::viewer {
+
+namespace {
+
+std::uint64_t Load(const unsigned char* p, std::size_t width) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, width);  // little-endian: the low bytes
+  return v;
+}
+
+void Store(unsigned char* p, std::uint64_t v, std::size_t width) { std::memcpy(p, &v, width); }
+
+}  // namespace
+
+LinePositions::~LinePositions() { Release(); }
+
+void LinePositions::Release() {
+  orvela::platform::HeapRelease(m_block);
+  m_block = nullptr;
+  m_firsts = nullptr;
+  m_steps = nullptr;
+  m_overflow = nullptr;
+  m_overflowUsed = 0;
+  m_capacity = 0;
+  m_sealedBlocks = 0;
+  m_tailCount = 0;
+}
+
+bool LinePositions::Reserve(std::uint32_t capacity) {
+  Release();
+  // The last, unfinished block lives in m_tail, so only whole blocks need room.
+  const std::size_t blocks = capacity / kBlockEntries;
+  const std::size_t bytes = blocks * (sizeof(std::uint64_t) + kSlotBytes + kOverflowBytes);
+  // Never nothing, so that a capacity of 0 is a reservation too.
+  void* block = orvela::platform::HeapAllocate(bytes > 0 ? bytes : 1);
+  if (!block) return false;
+  m_block = block;
+  m_capacity = capacity;
+  auto* bytesAt = static_cast<unsigned char*>(block);
+  m_firsts = reinterpret_cast<std::uint64_t*>(bytesAt);
+  m_steps = reinterpret_cast<std::uint16_t*>(bytesAt + blocks * sizeof(std::uint64_t));
+  m_overflow = bytesAt + blocks * (sizeof(std::uint64_t) + kSlotBytes);
+  return true;
+}
+
+std::uint64_t LinePositions::SumOfSteps(const std::uint16_t* steps, std::uint32_t k) {
+#if defined(__SSE2__)
+  // All eight vectors of the slot, the steps from k on masked off: no
+  // branch on k, and at most two cache lines.
+  const __m128i limit = _mm_set1_epi16(static_cast<short>(k));
+  const __m128i zero = _mm_setzero_si128();
+  __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i eight = _mm_set1_epi16(8);
+  __m128i sum = zero;
+  for (int q = 0; q < 8; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + 8 * q));
+    const __m128i kept = _mm_and_si128(v, _mm_cmplt_epi16(index, limit));
+    sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_unpacklo_epi16(kept, zero), _mm_unpackhi_epi16(kept, zero)));
+    index = _mm_add_epi16(index, eight);
+  }
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+#else
+  std::uint64_t sum = 0;
+  for (std::uint32_t m = 0; m < k; ++m) sum += steps[m];
+  return sum;
+#endif
+}
+
+std::uint64_t LinePositions::WideAt(std::uint32_t block, std::uint32_t k) const {
+  const std::uint64_t mark = m_firsts[block];
+  const std::size_t width = (mark >> 56) & 15;
+  const auto* slot = reinterpret_cast<const unsigned char*>(m_steps + std::size_t{block} * kSlotSteps);
+  const std::uint64_t first = Load(slot, 8);
+  if (k == 0) return first;
+  // The widths divide the 120 bytes after the first position, so no offset
+  // straddles the slot and the overflow.
+  const std::size_t at = 8 + (k - 1) * width;
+  const unsigned char* p = at < kSlotBytes ? slot + at : m_overflow + (mark & 0x00FFFFFFFFFFFFFFULL) + (at - kSlotBytes);
+  return first + Load(p, width);
+}
+
+std::uint64_t LinePositions::FirstOf(std::uint32_t block) const {
+  const std::uint64_t first = m_firsts[block];
+  if ((first & kWide) == 0) return first;
+  return Load(reinterpret_cast<const unsigned char*>(m_steps + std::size_t{block} * kSlotSteps), 8);
+}
+
+void LinePositions::Seal(const std::uint64_t* positions) {
+  std::uint16_t* steps = m_steps + std::size_t{m_sealedBlocks} * kSlotSteps;
+  // Written first and checked after, so that the loop has no branch.
+  std::uint64_t high = positions[0] & kWide;
+  for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m) {
+    const std::uint64_t step = positions[m + 1] - positions[m];
+    high |= step >> 16;
+    steps[m] = static_cast<std::uint16_t>(step);
+  }
+  steps[kSlotSteps - 1] = 0;  // never added, but never left undefined
+  if (high == 0) {
+    m_firsts[m_sealedBlocks] = positions[0];
+  } else {
+    SealWide(positions);
+  }
+  ++m_sealedBlocks;
+}
+
+void LinePositions::SealWide(const std::uint64_t* positions) {
+  const std::uint64_t first = positions[0];
+  std::uint64_t span = 0;
+  for (std::uint32_t m = 1; m < kBlockEntries; ++m) span = std::max(span, positions[m] - first);
+  const std::size_t width = span >> 48 ? 8 : span >> 32 ? 6 : 4;
+  const std::size_t recordBytes = 8 + (kBlockEntries - 1) * width;
+  auto* slot = reinterpret_cast<unsigned char*>(m_steps + std::size_t{m_sealedBlocks} * kSlotSteps);
+  unsigned char* rest = m_overflow + m_overflowUsed;
+  Store(slot, first, 8);
+  for (std::uint32_t m = 1; m < kBlockEntries; ++m) {
+    const std::size_t at = 8 + (m - 1) * width;
+    Store(at < kSlotBytes ? slot + at : rest + (at - kSlotBytes), positions[m] - first, width);
+  }
+  m_firsts[m_sealedBlocks] = kWide | (std::uint64_t{width} << 56) | m_overflowUsed;
+  m_overflowUsed += recordBytes - kSlotBytes;
+}
+
+bool LinePositions::Append(std::uint64_t pos) { return Append(&pos, 1) == 1; }
+
+std::uint32_t LinePositions::Append(const std::uint64_t* positions, std::uint32_t n) {
+  if (!m_block) return 0;
+  const std::uint32_t taken = std::min(n, m_capacity - Count());
+  std::uint32_t done = 0;
+  while (done < taken) {
+    if (m_tailCount == 0 && taken - done >= kBlockEntries) {
+      Seal(positions + done);  // straight from the caller's entries
+      done += kBlockEntries;
+      continue;
+    }
+    const std::uint32_t part = std::min(taken - done, kBlockEntries - m_tailCount);
+    std::memcpy(m_tail + m_tailCount, positions + done, part * sizeof(std::uint64_t));
+    m_tailCount += part;
+    done += part;
+    if (m_tailCount == kBlockEntries) {
+      Seal(m_tail);
+      m_tailCount = 0;
+    }
+  }
+  return taken;
+}
+
+std::uint32_t LinePositions::LowerBound(std::uint64_t pos) const {
+  // The first block whose first position is pos or more; the answer lies in
+  // the block before it, or is that block's first entry.
+  std::uint32_t lo = 0;
+  std::uint32_t hi = m_sealedBlocks;
+  while (lo < hi) {
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    if (FirstOf(mid) < pos)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  const std::uint32_t count = Count();
+  std::uint32_t i = lo == 0 ? 0 : (lo - 1) * kBlockEntries;
+  const std::uint32_t end = lo < m_sealedBlocks ? lo * kBlockEntries : count;
+  if (lo > 0 && lo - 1 < m_sealedBlocks && (m_firsts[lo - 1] & kWide) == 0) {
+    // A narrow block: walk its steps.
+    const std::uint16_t* steps = m_steps + std::size_t{lo - 1} * kSlotSteps;
+    std::uint64_t p = m_firsts[lo - 1];
+    for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m, ++i) {
+      if (p >= pos) return i;
+      p += steps[m];
+    }
+    if (p >= pos) return i;
+    ++i;
+  }
+  for (; i < end; ++i)
+    if (At(i) >= pos) return i;
+  return end;
+}
+
+}  // namespace orvela::viewer
