@@ -1,16 +1,22 @@
 // The line index on random bytes: skipping lines must move exactly as the
 // buffer form of ReadString does, call for call and in whole indexes, fresh,
-// mixed with reads and after seeks. The last byte of the input chooses the
-// code page and the capacity; the bytes before it are the file.
+// mixed with reads and after seeks, and the compact index must keep what a
+// plain array keeps. The last byte of the input chooses the code page and the
+// capacity; the bytes before it are the file. The same bytes, read as line
+// lengths and batch sizes, are also appended to the compact index directly,
+// so that lengths far beyond what a small file holds are checked too.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/code_page.h"
 #include "tests/index/index_differential.h"
+#include "viewer/line_positions.h"
 
 namespace {
 
@@ -49,6 +55,58 @@ const orvela::platform::CodePage& CodePageNamed(const char* name) {
   std::abort();
 }
 
+// Three bytes make a step: the first chooses its size class (one
+// character, short, near or beyond 16 bits, beyond 32 or 48 bits), the others
+// its value; every seventh step also ends a batch. Gives the first mismatch.
+std::string CompareWithPlainArray(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint64_t> plain;
+  std::vector<std::uint32_t> batchEnds;
+  std::uint64_t pos = size > 0 ? data[0] : 0;
+  for (std::size_t i = 0; i + 3 <= size; i += 3) {
+    plain.push_back(pos);
+    const std::uint64_t v = data[i + 1] | (std::uint64_t{data[i + 2]} << 8);
+    switch (data[i] & 7) {
+      case 0: pos += 2; break;
+      case 1: pos += v & 0xFF; break;
+      case 2: pos += 0xFF00 + (v & 0x1FF); break;  // both sides of 0x10000
+      case 3: pos += v; break;
+      case 4: pos += v << 16; break;
+      case 5: pos += v << 32; break;
+      case 6: pos += v << 46; break;
+      default: pos += 1; break;
+    }
+    if ((data[i] >> 3) % 7 == 0) batchEnds.push_back(static_cast<std::uint32_t>(plain.size()));
+  }
+  const std::uint32_t capacity = static_cast<std::uint32_t>(plain.size()) + (size > 0 ? data[size - 1] % 70 : 0);
+  orvela::viewer::LinePositions index;
+  if (!index.Reserve(capacity)) return "cannot reserve";
+  batchEnds.push_back(static_cast<std::uint32_t>(plain.size()));
+  std::uint32_t done = 0;
+  for (std::uint32_t end : batchEnds) {
+    if (end <= done) continue;
+    if (index.Append(plain.data() + done, end - done) != end - done) return "a batch was refused";
+    done = end;
+    if (index.Count() != done) return "count " + std::to_string(index.Count()) + ", not " + std::to_string(done);
+    if (index.At(done - 1) != plain[done - 1]) return "the newest entry " + std::to_string(done - 1);
+  }
+  // The positions may wrap around; the lower bound is asked only of rising ones.
+  bool rising = true;
+  for (std::uint32_t i = 0; i < plain.size(); ++i) {
+    if (index.At(i) != plain[i]) return "entry " + std::to_string(i);
+    if (i > 0 && plain[i] < plain[i - 1]) rising = false;
+  }
+  for (std::uint32_t i = 0; rising && i < plain.size(); ++i) {
+    const std::uint32_t first = static_cast<std::uint32_t>(
+        std::lower_bound(plain.begin(), plain.end(), plain[i]) - plain.begin());
+    if (index.LowerBound(plain[i]) != first) return "lower bound of entry " + std::to_string(i);
+    if (plain[i] < ~0ULL && index.LowerBound(plain[i] + 1) !=
+                                static_cast<std::uint32_t>(std::upper_bound(plain.begin(), plain.end(), plain[i]) -
+                                                           plain.begin()))
+      return "lower bound after entry " + std::to_string(i);
+  }
+  return {};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,6 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       orvela::indexcheck::CompareFile(CString::FromUtf8(ScratchPath()), nMax, fileBytes + options);
   if (!mismatch.empty()) {
     std::fprintf(stderr, "index fuzz: %zu bytes, code page %s: %s\n", fileBytes, codePage, mismatch.c_str());
+    std::abort();
+  }
+  const std::string stored = CompareWithPlainArray(data, size);
+  if (!stored.empty()) {
+    std::fprintf(stderr, "index fuzz: %zu bytes as line lengths: the compact index differs: %s\n", size,
+                 stored.c_str());
     std::abort();
   }
   return 0;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "textfile/tsm_stdio_file.h"
+#include "viewer/index_filling.h"
+#include "viewer/line_positions.h"
 
 namespace orvela::indexcheck {
 
@@ -141,6 +143,27 @@ inline Index IndexBySkipLines(CTSMStdioFile& f, UINT nMax, std::size_t maxLines,
   return index;
 }
 
+// The same index as the viewer keeps it: skipped into the compact index, in
+// blocks of budgetBytes bytes, then read back entry by entry.
+inline Index IndexIntoLinePositions(CTSMStdioFile& f, UINT nMax, std::size_t maxLines, ULONGLONG budgetBytes) {
+  Index index;
+  orvela::viewer::LinePositions positions;
+  const auto capacity = static_cast<std::uint32_t>(std::min<std::size_t>(maxLines, 0x7FFFFFFF));
+  if (!positions.Reserve(capacity)) return index;
+  for (;;) {
+    const CTSMStdioFile::SkippedLines got = orvela::viewer::SkipLinesInto(f, positions, nMax, budgetBytes);
+    if (got.bEndOfFile) {
+      index.endOfFilePos = got.endOfFilePos;
+      break;
+    }
+    if (positions.Count() == capacity || got.nLines == 0) break;
+  }
+  for (std::uint32_t i = 0; i < positions.Count(); ++i) index.entries.push_back(positions.At(i));
+  index.finalPos = f.GetReadPosition();
+  index.chunk = f.m_chunk.GetSize();
+  return index;
+}
+
 inline std::string CompareIndexes(const Index& reference, const Index& skipped, const std::string& where) {
   const std::size_t n = std::min(reference.entries.size(), skipped.entries.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -199,6 +222,14 @@ inline std::string CompareFile(const CString& path, UINT nMax, std::uint64_t see
     const std::string e = CompareIndexes(reference, skipped,
                                          where + ", batches of " + std::to_string(shape.lines) +
                                              " lines or " + std::to_string(shape.budget) + " bytes");
+    if (!e.empty()) return e;
+  }
+  for (const ULONGLONG budget : {ULONGLONG{1}, ULONGLONG{3000}, ~ULONGLONG{0}}) {
+    CTSMStdioFile s;
+    if (!s.Open(path, kViewerFlags)) return "cannot open the file";
+    const Index kept = IndexIntoLinePositions(s, nMax, maxLines, budget);
+    const std::string e =
+        CompareIndexes(reference, kept, where + ", the compact index in blocks of " + std::to_string(budget) + " bytes");
     if (!e.empty()) return e;
   }
   // Seeks, in a shuffled order, on objects whose windows and chunks carry the
