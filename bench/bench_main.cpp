@@ -1,7 +1,9 @@
-// orvela-bench [size]: index throughput beside wc -l and grep -c '', the
-// viewer's first screen, composition after a key, and resident memory, on
-// inputs made for the run in a temporary folder. size is the bytes of each
-// input, with an optional K, M or G suffix; 1G by default.
+// orvela-bench [size]: index throughput and memory beside wc -l and
+// grep -c '', lookups in the index, the viewer's first screen, composition
+// after a key, and resident memory, on inputs made for the run in a
+// temporary folder. size is the bytes of each input, with an optional K, M
+// or G suffix; 1G by default. orvela-bench billion: the viewer on a file of
+// 1 000 000 000 lines of one character, "MaxNumLines" as many.
 #include <unistd.h>
 
 #include <cstdio>
@@ -84,31 +86,65 @@ void Method(const char* name, std::uint64_t bytes, std::uint64_t lines, double s
 // Index throughput beside the system's counters, on the same file in the
 // same run: the file was just written, and every tool runs three times, the
 // best counting.
-void ThroughputRows(const InputFile& in, const char* label, const char* codePage, std::uint64_t entries) {
+double BytesPerEntry(const IndexRun& run) {
+  return run.entries ? static_cast<double>(run.indexBytes) / static_cast<double>(run.entries) : 0;
+}
+
+void ThroughputRows(const InputFile& in, const char* label, const char* codePage, bool readString) {
   SetCodePage(codePage);
-  const IndexRun skip = TimeIndex(in.path, IndexMethod::skipLines, entries + 16, 3);
-  const IndexRun read = TimeIndex(in.path, IndexMethod::readString, entries + 16, 1);
+  // An entry takes at least one byte of the file.
+  const std::uint64_t capacity = std::min<std::uint64_t>(in.bytes + 16, 0x7FFFFFFF);
+  const IndexRun skip = TimeIndex(in.path, IndexMethod::compact, capacity, 3);
+  const IndexRun plain = TimeIndex(in.path, IndexMethod::plainArray, capacity, 3);
+  const IndexRun read = readString ? TimeIndex(in.path, IndexMethod::readString, capacity, 1) : IndexRun{};
   const CounterRun wc = RunCounter({"wc", "-l", in.path}, 3);
   const CounterRun grep = RunCounter({"grep", "-c", "", in.path}, 3);
-  std::printf("%-36s %-11s %-12s %9.0f %13.0f %9.3f\n", label, codePage, "SkipLines", MBps(in.bytes, skip.seconds),
-              static_cast<double>(skip.entries) / skip.seconds, skip.seconds);
-  Method("ReadString", in.bytes, read.entries, read.seconds, 0);
+  std::printf("%-36s %-11s %-12s %9.0f %13.0f %9.3f %10s  index %.3f bytes/entry (%.1f MiB, %llu entries)\n",
+              label, codePage, "SkipLines", MBps(in.bytes, skip.seconds),
+              static_cast<double>(skip.entries) / skip.seconds, skip.seconds, "", BytesPerEntry(skip),
+              static_cast<double>(skip.indexBytes) / (1 << 20), static_cast<unsigned long long>(skip.entries));
+  std::printf("%-36s %-11s %-12s %9.0f %13.0f %9.3f %10.2f  index %.3f bytes/entry\n", "", "", "8-byte index",
+              MBps(in.bytes, plain.seconds), static_cast<double>(plain.entries) / plain.seconds, plain.seconds,
+              plain.seconds / skip.seconds, BytesPerEntry(plain));
+  if (readString) Method("ReadString", in.bytes, read.entries, read.seconds, 0);
   Method("wc -l", in.bytes, wc.count, wc.seconds, wc.seconds / skip.seconds);
   Method("grep -c ''", in.bytes, grep.count, grep.seconds, grep.seconds / skip.seconds);
-  if (skip.entries != read.entries || skip.finalPos != read.finalPos)
+  if (skip.entries != plain.entries || skip.finalPos != plain.finalPos ||
+      (readString && (skip.entries != read.entries || skip.finalPos != read.finalPos)))
     std::printf("  THE INDEXES DIFFER: %llu entries ending at %llu, ReadString %llu ending at %llu\n",
                 static_cast<unsigned long long>(skip.entries), static_cast<unsigned long long>(skip.finalPos),
                 static_cast<unsigned long long>(read.entries), static_cast<unsigned long long>(read.finalPos));
   std::fflush(stdout);
 }
 
-void ViewerRows(const ScratchDir& dir, const InputFile& in) {
+void LookupRows(const InputFile& in, const char* label) {
+  SetCodePage("ISO-8859-1");
+  const LookupFigures f = TimeLookups(in.path, std::min<std::uint64_t>(in.bytes + 16, 0x7FFFFFFF));
+  std::printf("\nlookups in the index of the %s file (%llu entries), 10 000 000 random entries:\n", label,
+              static_cast<unsigned long long>(f.entries));
+  std::printf("  position of an entry %6.1f ns (a plain array of 8-byte positions %.1f ns)\n", f.positionNs,
+              f.plainPositionNs);
+  std::printf("  entry of a byte position (lower bound) %6.1f ns\n", f.lowerBoundNs);
+  std::fflush(stdout);
+}
+
+void PrintMemory(const ViewerFigures& f) {
+  const double indexMiB = static_cast<double>(f.indexBytes) / (1 << 20);
+  const double peakMiB = static_cast<double>(f.peakResidentKiB) / 1024;
+  std::printf("  peak resident memory %.1f MiB (now %.1f MiB); the index %.1f MiB for %llu lines, %.3f bytes a line;"
+              " beyond it %.1f MiB\n",
+              peakMiB, static_cast<double>(f.residentKiB) / 1024, indexMiB,
+              static_cast<unsigned long long>(f.indexedLines),
+              f.indexedLines ? static_cast<double>(f.indexBytes) / static_cast<double>(f.indexedLines) : 0.0,
+              peakMiB - indexMiB);
+}
+
+void ViewerRows(const ScratchDir& dir, const InputFile& in, const char* label, std::uint64_t maxLines,
+                bool untilFull) {
   SetCodePage("UTF-8");
-  const std::uint64_t maxLines = in.lines + 1000;
-  const ViewerFigures f = RunViewerSession(dir.path(), in.path, maxLines, false);
+  const ViewerFigures f = RunViewerSession(dir.path(), in.path, maxLines, false, untilFull);
   std::printf("\nviewer on the %s file (%llu lines), \"MaxNumLines\"=%llu, headless window system on the real clock:\n",
-              InputName(InputKind::typical), static_cast<unsigned long long>(in.lines),
-              static_cast<unsigned long long>(maxLines));
+              label, static_cast<unsigned long long>(in.lines), static_cast<unsigned long long>(maxLines));
   if (!f.ok) {
     std::printf("  failed: %s\n", f.error);
     return;
@@ -119,13 +155,16 @@ void ViewerRows(const ScratchDir& dir, const InputFile& in) {
   if (f.timerRunning)
     std::printf("  ticks to the end of the file          %9.1f ms, %llu lines in the end\n", f.ticksSeconds * 1e3,
                 static_cast<unsigned long long>(f.indexedLines));
-  std::printf("  %-14s handling %8.3f ms, ComposePage %8.3f ms\n", "End", f.endSeconds * 1e3, f.composeEndSeconds * 1e3);
+  std::printf("  %-14s handling %8.3f ms, ComposePage %8.3f ms; the last row then reads \"%s\"\n", "End",
+              f.endSeconds * 1e3, f.composeEndSeconds * 1e3, f.lastRowAfterEnd);
   std::printf("  %-14s handling %8.3f ms, ComposePage %8.3f ms\n", "PageUp", f.pageUpSeconds * 1e3,
               f.composePageUpSeconds * 1e3);
   std::printf("  %-14s handling %8.3f ms, ComposePage %8.3f ms\n", "thumb release", f.thumbSeconds * 1e3,
               f.composeThumbSeconds * 1e3);
   std::printf("  UpdateScrollBar %.1f ns a call (a tick makes one after each block of lines it indexes)\n",
               f.updateScrollBarSeconds * 1e9);
+  PrintMemory(f);
+  if (untilFull) return;
   const ViewerFigures t = RunViewerSession(dir.path(), in.path, maxLines, true);
   if (t.ok && t.timerRunning && t.tickWorkSeconds > 0)
     std::printf("  ticks, after a first pass cut to about 100 ms (%llu lines): %llu lines in %.0f ms of tick work"
@@ -139,20 +178,27 @@ void ViewerRows(const ScratchDir& dir, const InputFile& in) {
     std::printf("  that first pass took %.1f ms for the 2000 ms of its clock (100 ms real), the longest tick %.1f ms"
                 " for its 100 ms\n",
                 t.firstScreenSeconds * 1e3, t.longestTickSeconds * 1e3);
-  const double indexMiB = static_cast<double>(f.indexedLines) * 8 / (1 << 20);
-  const double peakMiB = static_cast<double>(f.peakResidentKiB) / 1024;
-  std::printf("  peak resident memory %.1f MiB (now %.1f MiB); 8 bytes x %llu lines = %.1f MiB; beyond that %.1f MiB\n",
-              peakMiB, static_cast<double>(f.residentKiB) / 1024, static_cast<unsigned long long>(f.indexedLines),
-              indexMiB, peakMiB - indexMiB);
   std::fflush(stdout);
 }
 
 }  // namespace
 
+void BillionLines(const ScratchDir& dir) {
+  constexpr std::uint64_t kLines = 1'000'000'000;
+  const InputFile in = MakeLinesOfOne(dir.file("billion.txt"), kLines);
+  ViewerRows(dir, in, "one-character lines, the last \"z\",", kLines, true);
+}
+
 int main(int argc, char** argv) {
   try {
-    const std::uint64_t size = ParseSize(argc > 1 ? argv[1] : "1G");
     const char* tmp = std::getenv("TMPDIR");
+    if (argc > 1 && std::string(argv[1]) == "billion") {
+      ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
+      PrintMachine(dir.path(), 2'000'000'000);
+      BillionLines(dir);
+      return 0;
+    }
+    const std::uint64_t size = ParseSize(argc > 1 ? argv[1] : "1G");
     ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
     PrintMachine(dir.path(), size);
     struct Row {
@@ -161,21 +207,27 @@ int main(int argc, char** argv) {
     };
     const Row rows[] = {{InputKind::typical, "ISO-8859-1"}, {InputKind::typical, "UTF-8"},
                         {InputKind::utf16, "UTF-8"},        {InputKind::crlf, "ISO-8859-1"},
-                        {InputKind::longLines, "ISO-8859-1"}, {InputKind::utf8Mixed, "UTF-8"}};
+                        {InputKind::longLines, "ISO-8859-1"}, {InputKind::utf8Mixed, "UTF-8"},
+                        {InputKind::shortLines, "ISO-8859-1"}, {InputKind::oneCharacter, "ISO-8859-1"},
+                        {InputKind::randomLengths, "ISO-8859-1"}};
     InputFile in;
     InputFile typical;
+    InputFile shortLines;
     for (std::size_t i = 0; i < std::size(rows); ++i) {
       const Row& row = rows[i];
       if (i == 0 || row.kind != rows[i - 1].kind) {
-        if (!in.path.empty() && in.path != typical.path) std::remove(in.path.c_str());
+        if (!in.path.empty() && in.path != typical.path && in.path != shortLines.path) std::remove(in.path.c_str());
         in = MakeInput(row.kind, dir.file(std::string("input-") + std::to_string(i) + ".txt"), size);
         if (row.kind == InputKind::typical) typical = in;
+        if (row.kind == InputKind::shortLines) shortLines = in;
       }
-      // A line of 100 000 characters takes 49 entries of at most 2046.
-      const std::uint64_t entries = row.kind == InputKind::longLines ? in.lines * 49 : in.lines;
-      ThroughputRows(in, InputName(row.kind), row.codePage, entries);
+      // The ReadString loop takes minutes on the inputs of many short lines.
+      const bool readString = row.kind != InputKind::shortLines && row.kind != InputKind::oneCharacter;
+      ThroughputRows(in, InputName(row.kind), row.codePage, readString);
     }
-    ViewerRows(dir, typical);
+    LookupRows(shortLines, InputName(InputKind::shortLines));
+    ViewerRows(dir, typical, InputName(InputKind::typical), typical.lines + 1000, false);
+    ViewerRows(dir, shortLines, InputName(InputKind::shortLines), shortLines.lines + 1000, false);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "orvela-bench: %s\n", e.what());
     return 1;

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -71,7 +73,46 @@ void AppendUtf16(std::string& out, const std::string& ascii) {
   }
 }
 
+std::size_t LineLength(InputKind kind, Random& r) {
+  switch (kind) {
+    case InputKind::longLines: return 100000;
+    case InputKind::shortLines: return 1 + r.Below(9);
+    case InputKind::oneCharacter: return 1;
+    case InputKind::randomLengths: {
+      const double u = static_cast<double>(r.Below(1u << 30)) / (1u << 30);
+      return static_cast<std::size_t>(std::exp(u * std::log(100001.0))) - 1;
+    }
+    default: return 20 + r.Below(101);
+  }
+}
+
 }  // namespace
+
+InputFile MakeLinesOfOne(const std::string& path, std::uint64_t lines) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot create " + path);
+  std::string block;
+  for (int i = 0; i < (1 << 19); ++i) block += "a\n";
+  InputFile input{path, 0, 0};
+  while (input.lines < lines) {
+    const std::uint64_t n = std::min<std::uint64_t>(lines - input.lines, block.size() / 2);
+    std::string last;
+    const char* data = block.data();
+    if (input.lines + n == lines) {
+      last.assign(block, 0, n * 2);
+      last[n * 2 - 2] = 'z';
+      data = last.data();
+    }
+    if (std::fwrite(data, 1, n * 2, f) != n * 2) {
+      std::fclose(f);
+      throw std::runtime_error("cannot write " + path);
+    }
+    input.lines += n;
+    input.bytes += n * 2;
+  }
+  if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
+  return input;
+}
 
 const char* InputName(InputKind kind) {
   switch (kind) {
@@ -80,6 +121,9 @@ const char* InputName(InputKind kind) {
     case InputKind::crlf: return "8-bit text, CR LF";
     case InputKind::longLines: return "lines of 100000 characters";
     case InputKind::utf8Mixed: return "UTF-8 text, a fifth non-ASCII words";
+    case InputKind::shortLines: return "8-bit text, lines of 1-9";
+    case InputKind::oneCharacter: return "lines of one character";
+    case InputKind::randomLengths: return "lines of 0-100000, log-spread";
   }
   return "";
 }
@@ -95,8 +139,11 @@ InputFile MakeInput(InputKind kind, const std::string& path, std::uint64_t bytes
     if (input.bytes == 0 && kind == InputKind::utf16) block = "\xFF\xFE";
     while (block.size() < (1u << 20)) {
       line.clear();
-      const std::size_t length = kind == InputKind::longLines ? 100000 : 20 + r.Below(101);
-      AppendLine(line, r, length, kind == InputKind::utf8Mixed);
+      const std::size_t length = LineLength(kind, r);
+      if (kind == InputKind::oneCharacter)
+        line = "a";
+      else
+        AppendLine(line, r, length, kind == InputKind::utf8Mixed);
       if (kind == InputKind::crlf) line += '\r';
       line += '\n';
       if (input.bytes + block.size() + line.size() * (kind == InputKind::utf16 ? 2 : 1) > bytes &&

@@ -12,6 +12,9 @@ enum class InputKind {
   crlf,        // the same kind of lines, CR LF
   longLines,   // lines of 100 000 characters
   utf8Mixed,   // UTF-8 lines of 20 to 120 characters, a fifth of them beyond ASCII
+  shortLines,  // 8-bit text, lines of 1 to 9 characters
+  oneCharacter,  // lines of one character
+  randomLengths,  // lines of 0 to 100 000 characters, their lengths spread evenly on a log scale
 };
 
 const char* InputName(InputKind kind);
@@ -24,6 +27,9 @@ struct InputFile {
 
 // Writes about `bytes` bytes of the kind (whole lines) to path.
 InputFile MakeInput(InputKind kind, const std::string& path, std::uint64_t bytes);
+
+// `lines` lines: all but the last of one character "a", the last "z".
+InputFile MakeLinesOfOne(const std::string& path, std::uint64_t lines);
 
 // A private temporary folder, removed with everything in it.
 class ScratchDir {

@@ -75,7 +75,7 @@ double TimeCompose(COrvelaView* view) {
 }
 
 void RunInChild(const std::string& folder, const std::string& path, std::uint64_t maxLines, bool shortFirstPass,
-                ViewerFigures& f) {
+                bool untilFull, ViewerFigures& f) {
   platform::OverrideExecutableFilePath(folder + "/orvela");
   std::ofstream(folder + "/Orvela.INI") << "[Alloc]\nMaxNumLines=" << maxLines << "\n";
   const std::uint64_t length = std::filesystem::file_size(path);
@@ -99,7 +99,7 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   if (f.timerRunning) {
     // Ticks come every 200 ms; wait for them to reach the end of the file.
     const auto ticks = Clock::now();
-    while (view->m_nTimerId != 0 && view->m_nextIndexPos < length && Since(ticks) < 3600) {
+    while (view->m_nTimerId != 0 && (untilFull || view->m_nextIndexPos < length) && Since(ticks) < 3600) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       const auto work = Clock::now();
       Pump(desktop);
@@ -113,6 +113,7 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   f.indexedLines = view->m_lineIndex.Count();
   f.peakResidentKiB = StatusKiB("VmHWM:");
   f.residentKiB = StatusKiB("VmRSS:");
+  f.indexBytes = view->m_lineIndex.ResidentBytes();
   if (shortFirstPass) {
     f.ok = true;
     return;
@@ -121,6 +122,11 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   std::vector<double> end, pageUp, thumb, composeEnd, composePageUp, composeThumb;
   for (int i = 0; i < kRepeats; ++i) {
     end.push_back(TimeInput(desktop, [&] { desktop.injectKey(kKeyEnd); }));
+    if (i == 0) {
+      const int rows = std::min(view->m_nVisibleRows, static_cast<int>(COrvelaView::kRowCount));
+      const std::string last = rows > 0 ? view->m_rowText[rows - 1].ToUtf8() : std::string();
+      std::snprintf(f.lastRowAfterEnd, sizeof f.lastRowAfterEnd, "%s", last.c_str());
+    }
     composeEnd.push_back(TimeCompose(view));
     pageUp.push_back(TimeInput(desktop, [&] { desktop.injectKey(kKeyPageUp); }));
     composePageUp.push_back(TimeCompose(view));
@@ -144,7 +150,7 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
 }  // namespace
 
 ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
-                               bool shortFirstPass) {
+                               bool shortFirstPass, bool untilFull) {
   int channel[2];
   if (pipe(channel) != 0) throw std::runtime_error("pipe failed");
   std::fflush(nullptr);
@@ -154,7 +160,7 @@ ViewerFigures RunViewerSession(const std::string& folder, const std::string& pat
     close(channel[0]);
     ViewerFigures f;
     try {
-      RunInChild(folder, path, maxLines, shortFirstPass, f);
+      RunInChild(folder, path, maxLines, shortFirstPass, untilFull, f);
     } catch (const std::exception& e) {
       std::snprintf(f.error, sizeof f.error, "%s", e.what());
     }

@@ -27,13 +27,17 @@ struct ViewerFigures {
   double updateScrollBarSeconds = 0;  // one call, as a tick makes after every line
   std::uint64_t peakResidentKiB = 0;  // VmHWM after indexing
   std::uint64_t residentKiB = 0;      // VmRSS after indexing
+  std::uint64_t indexBytes = 0;       // resident memory of the line index after indexing
+  char lastRowAfterEnd[64] = {};      // the last row on screen after the first End, UTF-8
 };
 
 // Views the file with "MaxNumLines" set to maxLines; the folder holds the
 // stand-in executable's settings file. With shortFirstPass the clock runs 20
 // times too fast until the first screen, so that the first pass stops after
-// about 100 ms and ticks index the rest; the inputs are then left out.
+// about 100 ms and ticks index the rest; the inputs are then left out. With
+// untilFull, ticks are awaited until the index is full rather than until the
+// end of the file.
 ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
-                               bool shortFirstPass);
+                               bool shortFirstPass, bool untilFull = false);
 
 }  // namespace orvela::bench

@@ -1,7 +1,9 @@
 #include "platform/heap.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -26,5 +28,23 @@ void* HeapAllocate(std::size_t bytes) {
 }
 
 void HeapRelease(void* block) { std::free(block); }
+
+std::size_t ResidentBytes(const void* block, std::size_t bytes) {
+  if (!block || bytes == 0) return 0;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(block) + bytes;
+  std::size_t resident = 0;
+  // A bounded vector of page states at a time.
+  unsigned char states[4096];
+  for (std::uintptr_t at = start; at < end;) {
+    const std::uintptr_t span = std::min<std::uintptr_t>(end - at, page * sizeof states);
+    if (mincore(reinterpret_cast<void*>(at), span, states) != 0) return resident;
+    const std::size_t pages = (span + page - 1) / page;
+    for (std::size_t i = 0; i < pages; ++i) resident += (states[i] & 1) ? page : 0;
+    at += pages * page;
+  }
+  return resident;
+}
 
 }  // namespace orvela::platform

@@ -13,4 +13,8 @@ void* HeapAllocate(std::size_t bytes);
 // Gives back a block from HeapAllocate; null does nothing.
 void HeapRelease(void* block);
 
+// How many bytes of the pages that [block, block + bytes) touches are
+// resident: a measure of what a block that is filled as it goes costs.
+std::size_t ResidentBytes(const void* block, std::size_t bytes);
+
 }  // namespace orvela::platform

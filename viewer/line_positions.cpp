@@ -28,6 +28,7 @@ LinePositions::~LinePositions() { Release(); }
 void LinePositions::Release() {
   orvela::platform::HeapRelease(m_block);
   m_block = nullptr;
+  m_blockBytes = 0;
   m_firsts = nullptr;
   m_steps = nullptr;
   m_overflow = nullptr;
@@ -46,12 +47,17 @@ bool LinePositions::Reserve(std::uint32_t capacity) {
   void* block = orvela::platform::HeapAllocate(bytes > 0 ? bytes : 1);
   if (!block) return false;
   m_block = block;
+  m_blockBytes = bytes;
   m_capacity = capacity;
   auto* bytesAt = static_cast<unsigned char*>(block);
   m_firsts = reinterpret_cast<std::uint64_t*>(bytesAt);
   m_steps = reinterpret_cast<std::uint16_t*>(bytesAt + blocks * sizeof(std::uint64_t));
   m_overflow = bytesAt + blocks * (sizeof(std::uint64_t) + kSlotBytes);
   return true;
+}
+
+std::size_t LinePositions::ResidentBytes() const {
+  return orvela::platform::ResidentBytes(m_block, m_blockBytes) + sizeof *this;
 }
 
 std::uint64_t LinePositions::SumOfSteps(const std::uint16_t* steps, std::uint32_t k) {

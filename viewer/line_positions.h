@@ -31,6 +31,8 @@ class LinePositions {
   // Gives everything back: no room, no entries.
   void Release();
   bool IsReserved() const { return m_block != nullptr; }
+  // The memory the entries occupy: the resident part of the reservation.
+  std::size_t ResidentBytes() const;
 
   std::uint32_t Capacity() const { return m_capacity; }
   std::uint32_t Count() const { return m_sealedBlocks * kBlockEntries + m_tailCount; }
@@ -75,6 +77,7 @@ class LinePositions {
   void SealWide(const std::uint64_t* positions);
 
   void* m_block = nullptr;           // the reservation
+  std::size_t m_blockBytes = 0;
   std::uint64_t* m_firsts = nullptr;  // per block: the first position, or kWide and where the record is
   std::uint16_t* m_steps = nullptr;   // per block: one slot
   unsigned char* m_overflow = nullptr;
