@@ -11,26 +11,13 @@
 
 namespace orvela::viewer {
 
-namespace {
-
-std::uint64_t Load(const unsigned char* p, std::size_t width) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, p, width);  // little-endian: the low bytes
-  return v;
-}
-
-void Store(unsigned char* p, std::uint64_t v, std::size_t width) { std::memcpy(p, &v, width); }
-
-}  // namespace
-
 LinePositions::~LinePositions() { Release(); }
 
 void LinePositions::Release() {
   orvela::platform::HeapRelease(m_block);
   m_block = nullptr;
   m_blockBytes = 0;
-  m_firsts = nullptr;
-  m_steps = nullptr;
+  m_records = nullptr;
   m_overflow = nullptr;
   m_overflowUsed = 0;
   m_capacity = 0;
@@ -42,17 +29,15 @@ bool LinePositions::Reserve(std::uint32_t capacity) {
   Release();
   // The last, unfinished block lives in m_tail, so only whole blocks need room.
   const std::size_t blocks = capacity / kBlockEntries;
-  const std::size_t bytes = blocks * (sizeof(std::uint64_t) + kSlotBytes + kOverflowBytes);
+  const std::size_t bytes = blocks * (sizeof(Record) + kOverflowBytes);
   // Never nothing, so that a capacity of 0 is a reservation too.
   void* block = orvela::platform::HeapAllocate(bytes > 0 ? bytes : 1);
   if (!block) return false;
   m_block = block;
   m_blockBytes = bytes;
   m_capacity = capacity;
-  auto* bytesAt = static_cast<unsigned char*>(block);
-  m_firsts = reinterpret_cast<std::uint64_t*>(bytesAt);
-  m_steps = reinterpret_cast<std::uint16_t*>(bytesAt + blocks * sizeof(std::uint64_t));
-  m_overflow = bytesAt + blocks * (sizeof(std::uint64_t) + kSlotBytes);
+  m_records = static_cast<Record*>(block);
+  m_overflow = static_cast<unsigned char*>(block) + blocks * sizeof(Record);
   return true;
 }
 
@@ -62,8 +47,8 @@ std::size_t LinePositions::ResidentBytes() const {
 
 std::uint64_t LinePositions::SumOfSteps(const std::uint16_t* steps, std::uint32_t k) {
 #if defined(__SSE2__)
-  // All eight vectors of the slot, the steps from k on masked off: no
-  // branch on k, and at most two cache lines.
+  // All eight vectors of the block, the steps from k on masked off: no
+  // branch on k.
   const __m128i limit = _mm_set1_epi16(static_cast<short>(k));
   const __m128i zero = _mm_setzero_si128();
   __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
@@ -85,58 +70,79 @@ std::uint64_t LinePositions::SumOfSteps(const std::uint16_t* steps, std::uint32_
 #endif
 }
 
-std::uint64_t LinePositions::WideAt(std::uint32_t block, std::uint32_t k) const {
-  const std::uint64_t mark = m_firsts[block];
-  const std::size_t width = (mark >> 56) & 15;
-  const auto* slot = reinterpret_cast<const unsigned char*>(m_steps + std::size_t{block} * kSlotSteps);
-  const std::uint64_t first = Load(slot, 8);
-  if (k == 0) return first;
-  // The widths divide the 120 bytes after the first position, so no offset
-  // straddles the slot and the overflow.
-  const std::size_t at = 8 + (k - 1) * width;
-  const unsigned char* p = at < kSlotBytes ? slot + at : m_overflow + (mark & 0x00FFFFFFFFFFFFFFULL) + (at - kSlotBytes);
-  return first + Load(p, width);
+std::uint64_t LinePositions::LoadWide(const Record& r, std::size_t at, std::size_t width) const {
+  const auto* inRecord = reinterpret_cast<const unsigned char*>(r.entries);
+  const unsigned char* rest = m_overflow + (r.first & 0x00FFFFFFFFFFFFFFULL);
+  unsigned char bytes[8] = {};
+  for (std::size_t b = 0; b < width; ++b) {
+    const std::size_t where = at + b;
+    bytes[b] = where < sizeof r.entries ? inRecord[where] : rest[where - sizeof r.entries];
+  }
+  std::uint64_t v = 0;
+  std::memcpy(&v, bytes, sizeof v);  // little-endian: the low bytes first
+  return v;
+}
+
+std::uint64_t LinePositions::SlowAt(const Record& r, std::uint32_t k) const {
+  if ((r.first & kWide) == 0) return (r.first & ~kForm) + SumOfSteps(r.entries, k);
+  const std::size_t width = (r.first >> 56) & 15;
+  const std::uint64_t first = LoadWide(r, 0, 8);
+  return k == 0 ? first : first + LoadWide(r, 8 + (k - 1) * width, width);
 }
 
 std::uint64_t LinePositions::FirstOf(std::uint32_t block) const {
-  const std::uint64_t first = m_firsts[block];
-  if ((first & kWide) == 0) return first;
-  return Load(reinterpret_cast<const unsigned char*>(m_steps + std::size_t{block} * kSlotSteps), 8);
+  const Record& r = m_records[block];
+  if ((r.first & kWide) == 0) return r.first & ~kForm;
+  return LoadWide(r, 0, 8);
 }
 
 void LinePositions::Seal(const std::uint64_t* positions) {
-  std::uint16_t* steps = m_steps + std::size_t{m_sealedBlocks} * kSlotSteps;
-  // Written first and checked after, so that the loop has no branch.
-  std::uint64_t high = positions[0] & kWide;
-  for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m) {
-    const std::uint64_t step = positions[m + 1] - positions[m];
-    high |= step >> 16;
-    steps[m] = static_cast<std::uint16_t>(step);
+  Record& r = m_records[m_sealedBlocks];
+  const std::uint64_t first = positions[0];
+  // Each form is written first and checked after, so that the loops have no
+  // branch. Offsets within 64 KiB of the first:
+  std::uint64_t high = first & kForm;
+  for (std::uint32_t m = 0; m < kBlockEntries; ++m) {
+    const std::uint64_t offset = positions[m] - first;
+    high |= offset >> 16;
+    r.entries[m] = static_cast<std::uint16_t>(offset);
   }
-  steps[kSlotSteps - 1] = 0;  // never added, but never left undefined
   if (high == 0) {
-    m_firsts[m_sealedBlocks] = positions[0];
+    r.first = first;
   } else {
-    SealWide(positions);
+    // Steps of less than 64 KiB each.
+    high = first & kForm;
+    for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m) {
+      const std::uint64_t step = positions[m + 1] - positions[m];
+      high |= step >> 16;
+      r.entries[m] = static_cast<std::uint16_t>(step);
+    }
+    r.entries[kBlockEntries - 1] = 0;  // never added, but never left undefined
+    if (high == 0)
+      r.first = first | kSteps;
+    else
+      SealWide(positions);
   }
   ++m_sealedBlocks;
 }
 
 void LinePositions::SealWide(const std::uint64_t* positions) {
+  Record& r = m_records[m_sealedBlocks];
   const std::uint64_t first = positions[0];
   std::uint64_t span = 0;
   for (std::uint32_t m = 1; m < kBlockEntries; ++m) span = std::max(span, positions[m] - first);
   const std::size_t width = span >> 48 ? 8 : span >> 32 ? 6 : 4;
-  const std::size_t recordBytes = 8 + (kBlockEntries - 1) * width;
-  auto* slot = reinterpret_cast<unsigned char*>(m_steps + std::size_t{m_sealedBlocks} * kSlotSteps);
-  unsigned char* rest = m_overflow + m_overflowUsed;
-  Store(slot, first, 8);
+  const std::size_t bytes = 8 + (kBlockEntries - 1) * width;
+  unsigned char record[kWideBytes];
+  std::memcpy(record, &first, 8);
   for (std::uint32_t m = 1; m < kBlockEntries; ++m) {
-    const std::size_t at = 8 + (m - 1) * width;
-    Store(at < kSlotBytes ? slot + at : rest + (at - kSlotBytes), positions[m] - first, width);
+    const std::uint64_t offset = positions[m] - first;
+    std::memcpy(record + 8 + (m - 1) * width, &offset, width);
   }
-  m_firsts[m_sealedBlocks] = kWide | (std::uint64_t{width} << 56) | m_overflowUsed;
-  m_overflowUsed += recordBytes - kSlotBytes;
+  std::memcpy(r.entries, record, sizeof r.entries);
+  std::memcpy(m_overflow + m_overflowUsed, record + sizeof r.entries, bytes - sizeof r.entries);
+  r.first = kWide | (std::uint64_t{width} << 56) | m_overflowUsed;
+  m_overflowUsed += bytes - sizeof r.entries;
 }
 
 bool LinePositions::Append(std::uint64_t pos) { return Append(&pos, 1) == 1; }
@@ -175,16 +181,15 @@ std::uint32_t LinePositions::LowerBound(std::uint64_t pos) const {
     else
       hi = mid;
   }
-  const std::uint32_t count = Count();
   std::uint32_t i = lo == 0 ? 0 : (lo - 1) * kBlockEntries;
-  const std::uint32_t end = lo < m_sealedBlocks ? lo * kBlockEntries : count;
-  if (lo > 0 && lo - 1 < m_sealedBlocks && (m_firsts[lo - 1] & kWide) == 0) {
-    // A narrow block: walk its steps.
-    const std::uint16_t* steps = m_steps + std::size_t{lo - 1} * kSlotSteps;
-    std::uint64_t p = m_firsts[lo - 1];
+  const std::uint32_t end = lo < m_sealedBlocks ? lo * kBlockEntries : Count();
+  if (lo > 0 && (m_records[lo - 1].first & kForm) == kSteps) {
+    // Steps: walked rather than added up afresh for every entry.
+    const Record& r = m_records[lo - 1];
+    std::uint64_t p = r.first & ~kForm;
     for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m, ++i) {
       if (p >= pos) return i;
-      p += steps[m];
+      p += r.entries[m];
     }
     if (p >= pos) return i;
     ++i;

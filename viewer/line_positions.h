@@ -1,10 +1,14 @@
 // The line index's storage: the read position of every entry, in about two
 // bytes an entry rather than eight. Line lengths, not positions, are small
-// numbers, so entries are kept in blocks of 64: the first position in full
-// and the 63 steps to the next entries in 16 bits each. A block with a step
-// that does not fit (a line of 64 KiB or more) keeps its 64 positions as
-// offsets from its first, in 4, 6 or 8 bytes each, whatever they need. The
-// last, unfinished block is held whole until its 64th entry comes.
+// numbers, so entries are kept in blocks of 64, each a record of 136 bytes:
+// the first position in full, then 16 bits an entry. Where the block's 64
+// entries lie within 64 KiB of its first (lines shorter than 1 KiB on
+// average) those are the entries' offsets from the first, and a lookup is
+// one addition; otherwise, while every line is shorter than 64 KiB, they are
+// the steps from entry to entry, and a lookup adds up at most 63 of them. A
+// block with a longer line keeps its offsets in 4, 6 or 8 bytes each,
+// whatever they need, the part that does not fit its record in an overflow
+// area. The last, unfinished block is held whole until its 64th entry comes.
 //
 // The whole capacity is reserved at once, for the worst case (every block
 // wide), so that a capacity the machine cannot hold fails at the start; only
@@ -37,15 +41,15 @@ class LinePositions {
   std::uint32_t Capacity() const { return m_capacity; }
   std::uint32_t Count() const { return m_sealedBlocks * kBlockEntries + m_tailCount; }
 
-  // The position of entry i, for i below Count(): one block's steps at most
-  // are added up.
+  // The position of entry i, for i below Count(): one addition, or at most
+  // one block's steps added up.
   std::uint64_t At(std::uint32_t i) const {
     const std::uint32_t block = i / kBlockEntries;
     const std::uint32_t k = i % kBlockEntries;
     if (block >= m_sealedBlocks) return m_tail[k];
-    const std::uint64_t first = m_firsts[block];
-    if ((first & kWide) == 0) return first + SumOfSteps(m_steps + std::size_t{block} * kSlotSteps, k);
-    return WideAt(block, k);
+    const Record& r = m_records[block];
+    if ((r.first & kForm) == 0) return r.first + r.entries[k];
+    return SlowAt(r, k);
   }
 
   // The first entry whose position is pos or more, Count() when there is
@@ -59,27 +63,34 @@ class LinePositions {
   std::uint32_t Append(const std::uint64_t* positions, std::uint32_t n);
 
  private:
-  // A slot holds a narrow block's 63 steps, or the first 128 bytes of a
-  // wide block's record (its first position, then its offsets); the rest of
-  // a wide record goes to the overflow area.
-  static constexpr std::size_t kSlotSteps = 64;
-  static constexpr std::size_t kSlotBytes = kSlotSteps * 2;
-  static constexpr std::size_t kWideRecordBytes = 8 + (kBlockEntries - 1) * 8;  // the widest
-  static constexpr std::size_t kOverflowBytes = kWideRecordBytes - kSlotBytes;
-  // In m_firsts: the block is wide; the width of its offsets in bits 56 to
-  // 59, the byte offset of its record's rest in the overflow area below.
+  // One block. first: the first position, with the form in its top bits
+  // (none: offsets; kSteps: steps; kWide: a wide block, whose first position
+  // is then in entries[0..3], the offsets' width in bits 56 to 59 and the
+  // byte offset of the record's rest in the overflow area below them).
+  struct Record {
+    std::uint64_t first;
+    std::uint16_t entries[kBlockEntries];
+  };
+  static_assert(sizeof(Record) == 136);
   static constexpr std::uint64_t kWide = std::uint64_t{1} << 63;
+  static constexpr std::uint64_t kSteps = std::uint64_t{1} << 62;
+  static constexpr std::uint64_t kForm = kWide | kSteps;
+  // What a wide block can need beyond its record: its offsets start at byte
+  // 8 of the entries and take 8 bytes each at most.
+  static constexpr std::size_t kWideBytes = 8 + (kBlockEntries - 1) * 8;
+  static constexpr std::size_t kOverflowBytes = kWideBytes - sizeof(Record::entries);
 
   static std::uint64_t SumOfSteps(const std::uint16_t* steps, std::uint32_t k);
-  std::uint64_t WideAt(std::uint32_t block, std::uint32_t k) const;
+  std::uint64_t SlowAt(const Record& r, std::uint32_t k) const;
   std::uint64_t FirstOf(std::uint32_t block) const;
+  // The wide record's bytes [at, at + width), from the record and the overflow.
+  std::uint64_t LoadWide(const Record& r, std::size_t at, std::size_t width) const;
   void Seal(const std::uint64_t* positions);
   void SealWide(const std::uint64_t* positions);
 
   void* m_block = nullptr;           // the reservation
   std::size_t m_blockBytes = 0;
-  std::uint64_t* m_firsts = nullptr;  // per block: the first position, or kWide and where the record is
-  std::uint16_t* m_steps = nullptr;   // per block: one slot
+  Record* m_records = nullptr;
   unsigned char* m_overflow = nullptr;
   std::size_t m_overflowUsed = 0;
   std::uint32_t m_capacity = 0;
