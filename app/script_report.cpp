@@ -1,5 +1,6 @@
 #include "app/script_report.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ std::string ViewReport() {
   const CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
   const LOGFONT& lf = v->m_font.GetDescription();
   std::vector<std::string> rows;
-  const int n = v->m_nVisibleRows < COrvelaView::kRowCount ? v->m_nVisibleRows : COrvelaView::kRowCount;
+  const int n = static_cast<int>(std::min<long long>(v->m_nVisibleRows, v->m_rowText.GetSize()));
   for (int r = 0; r < n; ++r) rows.push_back(orvela::platform::JsonString(v->m_rowText[r].view()));
   JsonMembers out;
   out.number("top_line", v->m_nTopLine)

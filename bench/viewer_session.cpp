@@ -123,7 +123,7 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   for (int i = 0; i < kRepeats; ++i) {
     end.push_back(TimeInput(desktop, [&] { desktop.injectKey(kKeyEnd); }));
     if (i == 0) {
-      const int rows = std::min(view->m_nVisibleRows, static_cast<int>(COrvelaView::kRowCount));
+      const int rows = static_cast<int>(std::min<long long>(view->m_nVisibleRows, view->m_rowText.GetSize()));
       const std::string last = rows > 0 ? view->m_rowText[rows - 1].ToUtf8() : std::string();
       std::snprintf(f.lastRowAfterEnd, sizeof f.lastRowAfterEnd, "%s", last.c_str());
     }

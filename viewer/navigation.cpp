@@ -3,7 +3,8 @@
 #include "viewer/orvela_view.h"
 
 namespace {
-constexpr int kMaxFirstColumn = 1023;
+// The last character of the longest piece a row can show stays in reach.
+constexpr int kMaxFirstColumn = static_cast<int>(COrvelaView::kReadCapacity) - 2;
 constexpr double kThumbToFraction = 3.3333333333333335e-05;  // 1 / 30000
 }  // namespace
 

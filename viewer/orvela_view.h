@@ -28,7 +28,6 @@ class COrvelaView : public CView {
   // Rows are cut here: far beyond any screen, and a huge tab width cannot
   // exhaust memory.
   static constexpr int kMaxRowLength = 16384;
-  static constexpr int kRowCount = 128;
   static constexpr UINT kReadCapacity = 2047;
   static constexpr int kScrollRange = 30000;
 
@@ -36,7 +35,9 @@ class COrvelaView : public CView {
   // The line index: the read position of every line indexed so far; its
   // Count() is the number of lines.
   orvela::viewer::LinePositions m_lineIndex;
-  CString m_rowText[kRowCount];
+  // One string per visible row; it grows with the window and never shrinks,
+  // so that every row a window holds is composed and painted.
+  CArray<CString> m_rowText;
   int m_nVisibleRows;
   int m_nTopLine;
   UINT m_nTabSize;

@@ -4,14 +4,14 @@
 #include "viewer/orvela_view.h"
 
 void COrvelaView::ComposePage() {
-  const int rows = m_nVisibleRows < kRowCount ? m_nVisibleRows : kRowCount;
-  for (int r = 0; r < rows; ++r) m_rowText[r].Empty();
+  if (m_rowText.GetSize() < m_nVisibleRows) m_rowText.SetSize(m_nVisibleRows);
+  for (int r = 0; r < m_nVisibleRows; ++r) m_rowText[r].Empty();
 
   CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
   char16_t line[kReadCapacity + 1];
   UINT i = static_cast<UINT>(m_nTopLine);
   const UINT count = m_lineIndex.Count();
-  for (int r = 0; i < count && r < m_nVisibleRows && r < kRowCount; ++i, ++r) {
+  for (int r = 0; i < count && r < m_nVisibleRows; ++i, ++r) {
     file->Seek(static_cast<LONGLONG>(m_lineIndex.At(i)), CFile::begin);
     UINT read = 0;
     file->ReadString(line, kReadCapacity, read);

@@ -27,7 +27,9 @@ void COrvelaView::OnDraw(CDC* pDC) {
   // The prompt line covers whatever row lies under it.
   const int bottom = m_prompt.IsShown() ? BottomLineTop(h) : -1;
   int y = 0;
-  for (int r = 0; r < m_nVisibleRows && r < kRowCount; ++r) {
+  // Composition sizes the rows for the window; a paint before the first
+  // composition has none.
+  for (int r = 0; r < m_nVisibleRows && r < m_rowText.GetSize(); ++r) {
     if (bottom < 0 || y + h <= bottom) DrawText(*pDC, 0, y, m_rowText[r]);
     y += h;
   }

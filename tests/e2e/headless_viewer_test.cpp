@@ -244,11 +244,36 @@ TEST(HeadlessViewer, ResizeChangesTheRowCount) {
   const auto tall = st[1]["view"]["visible_rows"].asInt();
   EXPECT_GT(tall, small);
   EXPECT_GT(tall, 128);
-  EXPECT_EQ(Rows(st[1]).size(), 128u);
-  EXPECT_EQ(st[1]["view"]["painted"].size(), 128u);
+  // Every visible row is composed and painted, however many the window holds.
+  EXPECT_EQ(Rows(st[1]).size(), static_cast<std::size_t>(tall));
+  EXPECT_EQ(st[1]["view"]["painted"].size(), static_cast<std::size_t>(tall));
   EXPECT_EQ(st[1]["frame"]["height"].asInt(), 3000);
   // A client height of 0 or less keeps the rows.
   EXPECT_EQ(st[2]["view"]["visible_rows"].asInt(), tall);
+}
+
+// Windows of more than 140 and 300 rows (of 14 pixels): PageDown skips no
+// line and End shows the last line on the last row.
+TEST(HeadlessViewer, TallWindowsShowEveryLine) {
+  for (int wanted : {140, 300}) {
+    SCOPED_TRACE(wanted);
+    ScriptedViewer v;
+    auto file = v.writeFile("a.txt", NumberedLines(1000));
+    const std::string resize = "resize 400 " + std::to_string(wanted * 14 + 40) + "\n";
+    auto r = v.run({file.string()}, resize + "dump\nkey PageDown\ndump\nkey End\ndump\n");
+    auto st = r.of("state");
+    ASSERT_EQ(st.size(), 3u);
+    const int rows = static_cast<int>(st[0]["view"]["visible_rows"].asInt());
+    ASSERT_GE(rows, wanted);
+    for (int k = 0; k < 3; ++k) {
+      const int top = k == 0 ? 0 : k == 1 ? rows : 1000 - rows;
+      EXPECT_EQ(st[k]["view"]["top_line"].asInt(), top);
+      auto shown = Rows(st[k]);
+      ASSERT_EQ(shown.size(), static_cast<std::size_t>(rows));
+      ASSERT_EQ(st[k]["view"]["painted"].size(), static_cast<std::size_t>(rows));
+      for (int i = 0; i < rows; ++i) EXPECT_EQ(shown[i], "line " + std::to_string(top + i)) << k;
+    }
+  }
 }
 
 TEST(HeadlessViewer, UnknownCommandsAreReported) {

@@ -268,6 +268,34 @@ TEST_F(ViewerInTmux, ResizeChangesTheNumberOfRows) {
   EXPECT_EQ(tmux.waitExit(), 0);
 }
 
+// Terminals of 140 and 300 rows of text (the frame's box takes two more;
+// the default frame of 250 cells would not fill the taller one): every row
+// is drawn, PageDown skips no line, End shows the last one.
+TEST_F(ViewerInTmux, TallTerminalsShowEveryRow) {
+  std::string data = write("data.txt", NumberedLines(1000));
+  for (int rows : {140, 300}) {
+    SCOPED_TRACE(rows);
+    settings("[ScreenPosition]\nx=0\ny=0\nWidth=80\nHeight=" + std::to_string(rows + 2) + "\n");
+    TmuxSession tmux(80, rows + 2);
+    ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+    auto shows = [&](int top) {
+      return tmux.waitFor([&](const std::vector<std::string>& s) {
+        if (static_cast<int>(s.size()) != rows + 2) return false;
+        for (int y = 1; y <= rows; ++y)
+          if (Row(s, y) != Numbered(top + y - 1)) return false;
+        return true;
+      });
+    };
+    EXPECT_TRUE(shows(0)) << tmux.dump();
+    tmux.keys({"NPage"});
+    EXPECT_TRUE(shows(rows)) << tmux.dump();
+    tmux.keys({"End"});
+    EXPECT_TRUE(shows(1000 - rows)) << tmux.dump();
+    tmux.keys({"Escape"});
+    EXPECT_EQ(tmux.waitExit(), 0);
+  }
+}
+
 TEST_F(ViewerInTmux, WideAndCombiningCharactersKeepWholeCells) {
   std::string wide;
   for (int i = 0; i < 45; ++i) wide += "\u6F22";

@@ -52,26 +52,75 @@ TEST(ViewerComposition, HugeTabWidthIsCutAtTheRowLimit) {
   EXPECT_EQ(h.view()->m_nTabFill, 999999999);
 }
 
-TEST(ViewerComposition, RowsBeyondTheIndexAreEmptyAndAtMost128AreComposed) {
+TEST(ViewerComposition, EveryVisibleRowIsComposedAndPaintedInTallWindows) {
+  // Rows of 14: client heights of 140, 214 and 300 rows, and back to 10.
+  for (int rows : {140, 214, 300}) {
+    SCOPED_TRACE(rows);
+    ViewerHarness h;
+    auto file = h.writeFile("t.txt", NumberedLines(1000));
+    ASSERT_TRUE(h.start(Quote(file)));
+    h.resize(400, rows * 14 + 2);
+    COrvelaView* v = h.view();
+    ASSERT_EQ(v->m_nVisibleRows, rows);
+    const auto* paint = h.desktop().lastPaint(h.desktop().mainFrame());
+    ASSERT_NE(paint, nullptr);
+    ASSERT_EQ(paint->runs.size(), static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+      EXPECT_EQ(h.row(r), "line " + std::to_string(r));
+      EXPECT_EQ(paint->runs[r].y, r * 14);
+    }
+    // PageDown moves by the visible rows and skips none.
+    h.key(kPageDown);
+    EXPECT_EQ(v->m_nTopLine, rows);
+    for (int r = 0; r < rows; ++r) EXPECT_EQ(h.row(r), "line " + std::to_string(rows + r));
+    // End shows the last line on the last row.
+    h.key(kEnd);
+    EXPECT_EQ(v->m_nTopLine, 1000 - rows);
+    EXPECT_EQ(h.row(rows - 1), "line 999");
+    paint = h.desktop().lastPaint(h.desktop().mainFrame());
+    ASSERT_NE(paint, nullptr);
+    ASSERT_EQ(paint->runs.size(), static_cast<std::size_t>(rows));
+    h.resize(400, 144);
+    EXPECT_EQ(v->m_nVisibleRows, 10);
+    EXPECT_EQ(h.desktop().lastPaint(h.desktop().mainFrame())->runs.size(), 10u);
+  }
+}
+
+TEST(ViewerComposition, RowsBeyondTheIndexAreEmpty) {
   ViewerHarness h;
   auto file = h.writeFile("t.txt", NumberedLines(300));
   ASSERT_TRUE(h.start(Quote(file)));
   h.resize(400, 3002);  // a client of 3000: 214 rows of 14
   COrvelaView* v = h.view();
   EXPECT_EQ(v->m_nVisibleRows, 214);
-  EXPECT_EQ(h.row(127), "line 127");
-  const auto* paint = h.desktop().lastPaint(h.desktop().mainFrame());
-  ASSERT_NE(paint, nullptr);
-  EXPECT_EQ(paint->runs.size(), 128u);
-  EXPECT_EQ(paint->runs[127].y, 127 * 14);
   h.key(kEnd);  // 300 - 214
   EXPECT_EQ(v->m_nTopLine, 86);
   EXPECT_EQ(h.row(0), "line 86");
+  EXPECT_EQ(h.row(213), "line 299");
   h.resize(400, 144);
   EXPECT_EQ(v->m_nVisibleRows, 10);
   for (int i = 0; i < 30; ++i) h.key(kPageDown);
   EXPECT_EQ(v->m_nTopLine, 290);
   EXPECT_EQ(h.row(9), "line 299");
+}
+
+// The horizontal offset reaches every character of the longest piece: a
+// line of 5000 characters gives pieces of 2046, and the last character of
+// each is the first shown at the offset's limit.
+TEST(ViewerComposition, TheOffsetReachesTheLastCharacterOfTheLongestPiece) {
+  ViewerHarness h;
+  std::string line;
+  for (int i = 0; i < 5000; ++i) line += static_cast<char>('a' + i % 26);
+  auto file = h.writeFile("t.txt", line + "\n");
+  ASSERT_TRUE(h.start(Quote(file)));
+  for (int i = 0; i < 2500; ++i) h.key(kRight);
+  COrvelaView* v = h.view();
+  EXPECT_EQ(v->m_nFirstColumn, 2045);
+  EXPECT_EQ(h.row(0), line.substr(2045, 1));
+  EXPECT_EQ(h.row(1), line.substr(2046 + 2045, 1));
+  EXPECT_EQ(h.row(2), "");  // the last piece has 908 characters
+  h.key(kLeft);
+  EXPECT_EQ(h.row(0), line.substr(2044, 2));
 }
 
 TEST(ViewerComposition, LongLinesTakeOneRowPerPiece) {
@@ -144,8 +193,8 @@ TEST_F(Navigation, CommandsAtALimitDoNotRecomposeButHorizontalOnesAlwaysDo) {
   EXPECT_EQ(paints(), before);
   h.key(kLeft);  // at offset 0, still recomposed
   EXPECT_GT(paints(), before);
-  for (int i = 0; i < 1100; ++i) h.key(kRight);
-  EXPECT_EQ(h.view()->m_nFirstColumn, 1023);
+  for (int i = 0; i < 2100; ++i) h.key(kRight);
+  EXPECT_EQ(h.view()->m_nFirstColumn, 2045);
   const int atLimit = paints();
   h.key(kRight);
   EXPECT_GT(paints(), atLimit);
