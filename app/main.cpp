@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/orvela_app.h"
 #include "app/script_report.h"
+#include "app/settings_location.h"
 #include "app/usage.h"
 #include "platform/code_page.h"
 #include "platform/window_system.h"
@@ -17,6 +18,7 @@ COrvelaApp theApp;
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(UsageText().c_str(), stdout);
+    std::fputs(DescribeSettingsFileChoice(SettingsFileChoiceOfThisRun()).c_str(), stdout);
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -6,7 +6,10 @@
 #include "app/orvela_doc.h"
 #include "app/resource.h"
 #include "settings/settings_table.h"
+#include "app/settings_location.h"
 #include "viewer/orvela_view.h"
+
+#include <cstdio>
 
 BEGIN_MESSAGE_MAP(COrvelaApp, CWinApp)
 END_MESSAGE_MAP()
@@ -16,11 +19,16 @@ namespace {
 constexpr UINT kReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;
 constexpr UINT kNoHelp = static_cast<UINT>(-1);
 
-// The settings file lies beside the executable.
-CString SettingsPathBeside(const CString& modulePath) {
-  const int slash = modulePath.ReverseFind(u'/');
-  if (slash < 0) return modulePath;
-  return modulePath.Left(slash) + CString(u"/Orvela.INI");
+// A settings file that is there but cannot be read is passed over; the user
+// is told, since the file they meant to use is not the one in force.
+void ReportUnreadableSettings(const orvela::settings::SettingsFileChoice& choice) {
+  const std::size_t end = choice.chosen >= 0 ? static_cast<std::size_t>(choice.chosen) : choice.candidates.size();
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto& c = choice.candidates[i];
+    if (c.access == orvela::platform::FileAccess::Unreadable)
+      std::fprintf(stderr, "orvela: the settings file %s cannot be read (%s); passed over\n", c.path.c_str(),
+                   c.why.c_str());
+  }
 }
 
 }  // namespace
@@ -36,9 +44,9 @@ BOOL COrvelaApp::InitInstance() {
 
   LoadStdProfileSettings(4);
 
-  char16_t modulePath[260] = {};
-  ::GetModuleFileName(m_hInstance, modulePath, 260);
-  m_strIniPath = SettingsPathBeside(CString(modulePath));
+  const orvela::settings::SettingsFileChoice settings = SettingsFileChoiceOfThisRun();
+  ReportUnreadableSettings(settings);
+  m_strIniPath = CString::FromUtf8(settings.path);
 
   AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(COrvelaDoc),
                                         RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(COrvelaView)));

@@ -10,12 +10,19 @@ function(orvela_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# orvela_test(name sources... LIBS libs...): one GoogleTest executable registered with CTest.
+# orvela_test(name sources... LIBS libs... [LOCK resource]): one GoogleTest executable
+# registered with CTest; tests that share a LOCK resource never run at once.
 function(orvela_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LOCK" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   orvela_defaults(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # The configuration folders point into the build tree, so that no settings
+  # file of the user or the machine reaches a test.
+  set(lock)
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ORVELA_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    PROPERTIES ${lock} ENVIRONMENT "ORVELA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/user;XDG_CONFIG_DIRS=${CMAKE_BINARY_DIR}/test-config/system")
 endfunction()

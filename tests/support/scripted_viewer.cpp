@@ -57,10 +57,15 @@ fs::path ScriptedViewer::writeFile(const std::string& name, const std::string& b
 
 ScriptedViewer::Run ScriptedViewer::run(const std::vector<std::string>& args,
                                         const std::string& script, ProcessOptions options) const {
+  return RunScript(executable().string(), args, script, std::move(options));
+}
+
+ScriptedViewer::Run RunScript(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& script, ProcessOptions options) {
   options.env.emplace_back("ORVELA_UI", "headless");
   options.input = script;
-  Run r;
-  r.process = RunProcess(executable().string(), args, options);
+  ScriptedViewer::Run r;
+  r.process = RunProcess(program, args, options);
   std::istringstream lines(r.process.out);
   std::string line;
   while (std::getline(lines, line))

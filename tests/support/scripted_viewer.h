@@ -43,6 +43,11 @@ class ScriptedViewer {
   std::filesystem::path dir_;
 };
 
+// Runs PROGRAM (the viewer, or a program that starts it) in the scripting
+// mode with SCRIPT as its input and parses the events it prints.
+ScriptedViewer::Run RunScript(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& script, ProcessOptions options = {});
+
 // The rows of a state event as strings.
 std::vector<std::string> Rows(const Json& state);
 

@@ -1,0 +1,54 @@
+#include "app/settings_location.h"
+
+#include <filesystem>
+
+#include "platform/module_file.h"
+
+#ifndef ORVELA_INSTALL_CONFIG_DIR
+#define ORVELA_INSTALL_CONFIG_DIR ""
+#endif
+
+namespace {
+
+// The install's etc/xdg is compiled in either as an absolute path or, for an
+// install that may be moved, relative to the executable's folder.
+std::string InstallConfigDir(const std::filesystem::path& executableDir) {
+  const std::filesystem::path dir(ORVELA_INSTALL_CONFIG_DIR);
+  if (dir.empty()) return {};
+  return (dir.is_absolute() ? dir : executableDir / dir).lexically_normal().string();
+}
+
+const char* AccessText(orvela::platform::FileAccess access) {
+  switch (access) {
+    case orvela::platform::FileAccess::Readable: return "found, not used";
+    case orvela::platform::FileAccess::Missing: return "not found";
+    case orvela::platform::FileAccess::NotAFile: return "passed over";
+    case orvela::platform::FileAccess::Unreadable: return "cannot be read, passed over";
+  }
+  return "";
+}
+
+}  // namespace
+
+orvela::settings::SettingsFileChoice SettingsFileChoiceOfThisRun() {
+  const std::filesystem::path executableDir = std::filesystem::path(orvela::platform::ExecutableFilePath()).parent_path();
+  orvela::settings::SettingsPlaces places;
+  places.executableDir = executableDir.string();
+  places.config = orvela::platform::ConfigFoldersOfThisRun();
+  places.installConfigDir = InstallConfigDir(executableDir);
+  return orvela::settings::ChooseSettingsFile(places);
+}
+
+std::string DescribeSettingsFileChoice(const orvela::settings::SettingsFileChoice& choice) {
+  std::string text = choice.chosen >= 0 ? "Settings file: " + choice.path + "\n"
+                                        : std::string("Settings file: none found; the built-in defaults apply.\n");
+  text += "Looked for in this order; the first file that can be read is used:\n";
+  for (std::size_t i = 0; i < choice.candidates.size(); ++i) {
+    const auto& c = choice.candidates[i];
+    text += "  " + c.path + "  (";
+    text += static_cast<int>(i) == choice.chosen ? "used" : AccessText(c.access);
+    if (!c.why.empty() && c.access != orvela::platform::FileAccess::Missing) text += ": " + c.why;
+    text += ")\n";
+  }
+  return text;
+}
