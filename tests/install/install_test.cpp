@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/string.h"
+#include "settings/settings_table.h"
 #include "tests/support/scripted_viewer.h"
 
 namespace fs = std::filesystem;
@@ -119,6 +123,14 @@ std::string Show(const Json& j) {
   }
 }
 
+// A row's default as a settings file writes it: empty where it is not a
+// value ("the frame's place"), which reads as the default.
+std::string ShownValue(const SettingRow& row) {
+  const std::string shown(row.shownDefault);
+  const bool literal = row.type == SettingType::kString || (!shown.empty() && std::isdigit(shown[0]));
+  return literal ? shown : "";
+}
+
 std::string NumberedLines(int count) {
   std::string s;
   for (int i = 0; i < count; ++i) s += "line " + std::to_string(i) + "\n";
@@ -184,18 +196,29 @@ TEST(InstalledTree, HoldsTheProgramItsModulesItsSettingsManualAndDesktopEntry) {
 // capacity: a run with it and a run without any settings file show the same.
 TEST(InstalledTree, ShippedSettingsDifferFromTheDefaultsOnlyInCapacity) {
   const std::string shipped = Read(fs::path(ORVELA_SOURCE_DIR) / "dist" / "Orvela.INI");
-  // Every key line has its one-line comment just above it.
+  // Every row of the settings table is there once, with its one-line comment
+  // just above it and its default as the value: a number or a text as the
+  // table shows it, empty where the default is "where the frame is" (an
+  // empty value reads as the default), and the capacity raised.
+  std::map<std::string, std::string> values;
   std::istringstream lines(shipped);
-  std::string previous, line;
-  int keys = 0;
+  std::string previous, line, section;
   while (std::getline(lines, line)) {
-    if (!line.empty() && line[0] != ';' && line[0] != '[' && line.find('=') != std::string::npos) {
-      ++keys;
+    if (line.starts_with("[")) section = line;
+    const auto eq = line.find('=');
+    if (!line.empty() && line[0] != ';' && line[0] != '[' && eq != std::string::npos) {
       EXPECT_EQ(previous.rfind("; ", 0), 0u) << "no comment above " << line;
+      EXPECT_TRUE(values.emplace(section + " " + line.substr(0, eq), line.substr(eq + 1)).second) << line;
     }
     previous = line;
   }
-  EXPECT_EQ(keys, 13);
+  std::map<std::string, std::string> expected;
+  for (const SettingRow& row : SettingRows()) {
+    const std::string name = "[" + CString(row.section).ToUtf8() + "] " + CString(row.key).ToUtf8();
+    expected[name] = ShownValue(row);
+  }
+  expected["[Alloc] MaxNumLines"] = "500000000";
+  EXPECT_EQ(values, expected);
 
   TempDir scratch;
   testsupport::ScriptedViewer bare, withShipped;
@@ -233,7 +256,7 @@ TEST(InstalledTree, RefusedIndexAllocationSaysOutOfMemory) {
   EXPECT_EQ(run.process.exitCode, 1);
 }
 
-TEST(InstalledTree, ManualPageHasNoWarningsAndNamesEveryShippedSetting) {
+TEST(InstalledTree, ManualPageHasNoWarningsAndListsTheSettingsTable) {
   ASSERT_TRUE(fs::exists(ORVELA_MAN)) << "man (man-db) is needed: tools/deps.sh test";
   const fs::path page = fs::path(ORVELA_SOURCE_DIR) / "dist" / "orvela.1";
   ProcessOptions o;
@@ -243,11 +266,10 @@ TEST(InstalledTree, ManualPageHasNoWarningsAndNamesEveryShippedSetting) {
   EXPECT_EQ(r.err, "");
   for (const char* section : {"SYNOPSIS", "DESCRIPTION", "KEYS", "SETTINGS", "FILES", "ENVIRONMENT", "EXIT STATUS"})
     EXPECT_NE(r.out.find(std::string("\n") + section + "\n"), std::string::npos) << section;
-  std::istringstream lines(Read(fs::path(ORVELA_SOURCE_DIR) / "dist" / "Orvela.INI"));
-  for (std::string line; std::getline(lines, line);) {
-    const auto eq = line.find('=');
-    if (line.empty() || line[0] == ';' || eq == std::string::npos) continue;
-    EXPECT_NE(r.out.find(line.substr(0, eq + 1)), std::string::npos) << line;
+  // Each row of the settings table, with its default, as the table has it.
+  for (const SettingRow& row : SettingRows()) {
+    const std::string tag = "[" + CString(row.section).ToUtf8() + "] " + CString(row.key).ToUtf8() + "=" + ShownValue(row);
+    EXPECT_NE(r.out.find("       " + tag + "\n"), std::string::npos) << tag;
   }
 }
 
