@@ -6,6 +6,13 @@ function(orvela_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(ORVELA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 at -O3 reports -Wrestrict on "literal" + std::string, where
+    # nothing overlaps (a known false positive of that release); it is still
+    # shown, but does not stop the build.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-error=restrict)
+    endif()
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()

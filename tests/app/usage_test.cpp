@@ -8,7 +8,7 @@
 TEST(Usage, ListsEverySettingWithItsDefault) {
   const std::string usage = UsageText();
   for (const SettingRow& row : SettingRows()) {
-    const std::string entry = "[" + CString(row.section).ToUtf8() + "] " + CString(row.key).ToUtf8() + "=" +
+    const std::string entry = std::string("[").append(CString(row.section).ToUtf8()) + "] " + CString(row.key).ToUtf8() + "=" +
                               std::string(row.shownDefault) + "  " + std::string(row.meaning) + "\n";
     EXPECT_NE(usage.find(entry), std::string::npos) << entry;
   }

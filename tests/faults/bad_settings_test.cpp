@@ -42,8 +42,9 @@ Json First(const ScriptedViewer::Run& r) { return r.of("state").front(); }
 std::string SettingsOfSize(std::size_t size) {
   const std::string keys = "[Tab]\nNumSpaces=8\n[Font]\nnSize=16\n";
   std::string text;
-  while (text.size() + keys.size() + 100 < size) text += ";" + std::string(98, 'c') + "\n";
-  text += ";" + std::string(size - text.size() - keys.size() - 2, 'c') + "\n";
+  while (text.size() + keys.size() + 100 < size) text.append(";").append(98, 'c').append("\n");
+  const std::size_t fill = size - text.size() - keys.size() - 2;
+  text.append(";").append(fill, 'c').append("\n");
   return text + keys;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 std::string Utf8(const char16_t* s) { return CString(s).ToUtf8(); }
 
-std::string RowName(const SettingRow& row) { return "[" + Utf8(row.section) + "] " + Utf8(row.key); }
+std::string RowName(const SettingRow& row) { return std::string("[").append(Utf8(row.section)).append("] ").append(Utf8(row.key)); }
 
 TEST(SettingsTable, EveryRowIsOneKeyWithADefaultOfItsType) {
   std::set<std::pair<std::u16string, std::u16string>> seen;
@@ -42,7 +42,7 @@ TEST(SettingsTable, EachRowReadsItsKeyAndFallsBackToItsDefault) {
   for (const SettingRow& row : SettingRows()) {
     if (std::find(sections.begin(), sections.end(), row.section) != sections.end()) continue;
     sections.push_back(row.section);
-    ini += "[" + Utf8(row.section) + "]\n";
+    ini.append("[").append(Utf8(row.section)).append("]\n");
     for (const SettingRow& key : SettingRows()) {
       if (std::u16string_view(key.section) != row.section) continue;
       ini += Utf8(key.key) + "=" + (key.type == SettingType::kString ? "text " + Utf8(key.key) + " ; comment" : "7321") +

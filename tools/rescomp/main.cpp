@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   if (!depfilePath.empty()) {
     const std::string target = !cppPath.empty() ? cppPath : imagePath;
     std::string rule = DepfileName(target) + ":";
-    for (const std::string& path : included) rule += " " + DepfileName(std::filesystem::absolute(path).string());
+    for (const std::string& path : included) rule.append(" ").append(DepfileName(std::filesystem::absolute(path).string()));
     rule += "\n";
     if (!WriteFile(depfilePath, rule.data(), rule.size())) {
       std::cerr << depfilePath << ": cannot write\n";
