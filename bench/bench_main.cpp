@@ -1,9 +1,10 @@
-// orvela-bench [size]: index throughput and memory beside wc -l and
+// orvela-bench [search] [size]: index throughput and memory beside wc -l and
 // grep -c '', lookups in the index, the viewer's first screen, composition
-// after a key, and resident memory, on inputs made for the run in a
-// temporary folder. size is the bytes of each input, with an optional K, M
-// or G suffix; 1G by default. orvela-bench billion: the viewer on a file of
-// 1 000 000 000 lines of one character, "MaxNumLines" as many.
+// after a key, resident memory, and search beside grep, on inputs made for
+// the run in a temporary folder; with "search" only the search rows. size is
+// the bytes of each input, with an optional K, M or G suffix; 1G by default.
+// orvela-bench billion: the viewer on a file of 1 000 000 000 lines of one
+// character, "MaxNumLines" as many.
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "bench/external_counters.h"
 #include "bench/index_timing.h"
 #include "bench/input_files.h"
+#include "bench/search_timing.h"
 #include "bench/viewer_session.h"
 #include "platform/code_page.h"
 
@@ -191,6 +193,9 @@ void BillionLines(const ScratchDir& dir) {
 
 int main(int argc, char** argv) {
   try {
+    // "search" first runs the search rows alone.
+    const bool searchOnly = argc > 1 && std::string(argv[1]) == "search";
+    if (searchOnly) --argc, ++argv;
     const char* tmp = std::getenv("TMPDIR");
     if (argc > 1 && std::string(argv[1]) == "billion") {
       ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
@@ -201,6 +206,10 @@ int main(int argc, char** argv) {
     const std::uint64_t size = ParseSize(argc > 1 ? argv[1] : "1G");
     ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
     PrintMachine(dir.path(), size);
+    if (searchOnly) {
+      SearchRows(dir, size);
+      return 0;
+    }
     struct Row {
       InputKind kind;
       const char* codePage;
@@ -228,6 +237,7 @@ int main(int argc, char** argv) {
     LookupRows(shortLines, InputName(InputKind::shortLines));
     ViewerRows(dir, typical, InputName(InputKind::typical), typical.lines + 1000, false);
     ViewerRows(dir, shortLines, InputName(InputKind::shortLines), shortLines.lines + 1000, false);
+    SearchRows(dir, size);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "orvela-bench: %s\n", e.what());
     return 1;

@@ -352,6 +352,14 @@ bool CTSMStdioFile::SkipLineBySearch(UINT nMax, BOOL& bDelivered) {
   }
 }
 
+const BYTE* CTSMStdioFile::ScanBytesAt(ULONGLONG pos, std::size_t minBytes, std::size_t& available) {
+  const bool skipping = m_bSkipping;
+  m_bSkipping = true;
+  const BYTE* bytes = WindowBytesAt(pos, minBytes, available);
+  m_bSkipping = skipping;
+  return bytes;
+}
+
 const BYTE* CTSMStdioFile::WindowBytesAt(ULONGLONG pos, std::size_t minBytes, std::size_t& available) {
   // As ReadBytes does: whatever the window lacks is fetched afresh, so a
   // file that grows is seen to grow.

@@ -74,6 +74,15 @@ class CTSMStdioFile : public CFile {
   // ones delivered, up to nCapacity, may be overwritten.
   SkippedLines SkipLines(UINT nMax, ULONGLONG* pPositions, UINT nCapacity, ULONGLONG nByteBudget);
 
+  // The file's bytes from pos on, as the read window holds them (filled there
+  // when it lacks them): at least minBytes unless the file ends first, and
+  // null at the end. For searches that look at the bytes themselves; going
+  // on from one window to the next reads the following ones ahead, as
+  // SkipLines does. The read position does not move.
+  const BYTE* ScanBytesAt(ULONGLONG pos, std::size_t minBytes, std::size_t& available);
+  // How the file's bytes form characters, as Open recognised it.
+  orvela::textfile::TextEncoding Encoding() const;
+
   // One piece of a line of fewer than nMax characters, into m_strPiece.
   // FALSE when nMax is 0 or nothing could be read; bLineEnded tells whether
   // the piece's LF was reached.
@@ -104,7 +113,6 @@ class CTSMStdioFile : public CFile {
     BOOL lineEnded = FALSE;
   };
 
-  orvela::textfile::TextEncoding Encoding() const;
   // Takes one piece of fewer than nMax characters: sizes the request and
   // m_chunk, reads, decides where the piece ends and leaves the read position
   // just after it. The piece's bytes stay at the start of m_chunk.

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxft-dev libfontconfig-dev
-                libncurses-dev fonts-liberation2 fonts-dejavu-core)
+                libncurses-dev libpcre2-dev fonts-liberation2 fonts-dejavu-core)
 test_packages=(googletest libgtest-dev libgmock-dev clang libclang-rt-dev
                xvfb xauth xdotool openbox x11-apps x11-utils imagemagick tmux valgrind
                man-db desktop-file-utils dpkg-dev)
