@@ -25,9 +25,10 @@ FileSearch::FileSearch(CTSMStdioFile& file, const Pattern& pattern) : m_file(fil
 
 std::u16string FileSearch::EntryText(const LineStarts& starts, std::uint64_t i) {
   char16_t line[kReadCapacity + 1];
+  UINT length = 0;
   m_file.Seek(static_cast<LONGLONG>(starts.Position(i)), CFile::begin);
-  if (!m_file.ReadString(line, kReadCapacity)) return {};
-  return std::u16string(line);
+  if (!m_file.ReadString(line, kReadCapacity, length)) return {};
+  return std::u16string(line, length);  // a NUL is a character of the line
 }
 
 bool FileSearch::EntryMatches(const LineStarts& starts, std::uint64_t i) {

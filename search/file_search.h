@@ -5,7 +5,7 @@
 //
 // A literal (and the literal that an expression requires) is looked for in
 // the raw bytes of the read window (RawNeedle); only an entry where the bytes
-// fit, or whose bytes are irregular (a NUL, a CR inside the line), is read as
+// fit, or whose bytes are irregular (a CR inside the line), is read as
 // text and matched. Without such a literal every entry is read and matched.
 // The search holds the read window, the pattern and one line of text.
 #pragma once

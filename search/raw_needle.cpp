@@ -51,7 +51,7 @@ std::optional<RawNeedle> RawNeedle::Build(std::u16string_view literal, bool fold
   auto variants = [folded](char16_t c) -> CaseVariants { return folded ? VariantsOf(c) : CaseVariants{c, 0}; };
   switch (encoding) {
     case TextEncoding::singleByte: {
-      if (!codePage.NulAndLfAreAscii() || !codePage.CrIsAscii()) return std::nullopt;
+      if (!codePage.LfIsAscii() || !codePage.CrIsAscii()) return std::nullopt;
       for (const char16_t c : literal) {
         ByteSet set{};
         for (int b = 0; b < 256; ++b) {
@@ -169,7 +169,6 @@ bool RawNeedle::FitsAt(const unsigned char* p) const {
 bool RawNeedle::IrregularAt(const unsigned char* p, std::size_t i, std::size_t n) const {
   if (i + m_unit > n) return false;  // a last odd byte of UTF-16 forms no character
   const unsigned u = m_unit == 2 ? (p[i] | (p[i + 1] << 8)) : p[i];
-  if (u == 0) return true;
   if (u != 0x0D) return false;
   if (i + 2 * m_unit > n) return true;
   const unsigned next = m_unit == 2 ? (p[i + 2] | (p[i + 3] << 8)) : p[i + 1];

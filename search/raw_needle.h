@@ -6,10 +6,9 @@
 // a place where both fit is a candidate, checked against every position.
 //
 // Within one line this is exact as long as the line's text is its bytes
-// converted one character after the other: no NUL (which cuts a piece short)
-// and no CR (which is removed) other than one right before the LF. The scan
-// therefore also stops at every NUL and every other CR, so that such a line
-// is read as text.
+// converted one character after the other: no CR (which is removed) other
+// than one right before the LF. The scan therefore also stops at every other
+// CR, so that such a line is read as text.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -27,8 +26,8 @@ class RawNeedle {
  public:
   // Nothing when the literal cannot be looked for byte by byte in this
   // encoding (an empty literal; in UTF-8 a character that can come from bytes
-  // that form none, or case forms of different lengths; a code page whose
-  // line ends are not single bytes of their own). folded: the literal is
+  // that form none, or case forms of different lengths; a code page whose LF
+  // or CR is not a single byte of its own). folded: the literal is
   // folded and the text is compared folded.
   static std::optional<RawNeedle> Build(std::u16string_view literal, bool folded,
                                         textfile::TextEncoding encoding,
@@ -45,7 +44,7 @@ class RawNeedle {
   enum class Stop {
     none,       // nothing in the range
     candidate,  // both probes fit at this start
-    irregular,  // a NUL, or a CR not followed by LF, at this place
+    irregular,  // a CR not followed by LF at this place
   };
   struct Event {
     Stop stop;

@@ -45,16 +45,14 @@ inline RawNeedle::Event ScanBlocksWith(const unsigned char* p, std::size_t from,
     const V next = W::Load(p + s + unit);
     std::uint64_t irregular;
     if (unit == 2) {
-      const V nul = W::Eq16(here, W::Set16(0));
       const V cr = W::Eq16(here, W::Set16(0x0D));
       const V lf = W::Eq16(next, W::Set16(0x0A));
-      irregular = W::Mask(W::Or(nul, W::AndNot(lf, cr))) & 0x5555555555555555ULL;
+      irregular = W::Mask(W::AndNot(lf, cr)) & 0x5555555555555555ULL;
       candidates &= 0x5555555555555555ULL;
     } else {
-      const V nul = W::Eq(here, W::Set(0));
       const V cr = W::Eq(here, W::Set(0x0D));
       const V lf = W::Eq(next, W::Set(0x0A));
-      irregular = W::Mask(W::Or(nul, W::AndNot(lf, cr)));
+      irregular = W::Mask(W::AndNot(lf, cr));
     }
     const std::uint64_t any = candidates | irregular;
     if (any != 0) {

@@ -43,6 +43,7 @@ std::vector<Case> Cases() {
       {"empty file", "UTF-8", "", u"needle", {}},
       {"last line without LF", "UTF-8", "a\nneedle", u"needle", {1}},
       {"a CR inside the line is not shown", "UTF-8", "ne\redle\nneedle\r\n", u"needle", {0, 1}},
+      {"a NUL is a character", "UTF-8", std::string("xa\0needle\nb\0\n", 14), u"needle", {0}},
       {"CR LF lines", "UTF-8", "a\r\nneedle\r\nb\r\n", u"needle", {1}},
       {"a match in a continuation piece", "UTF-8", "a\n" + longLine, u"needle", {2}},
       {"no match across two pieces", "UTF-8", acrossPieces, u"needle", {}},

@@ -31,9 +31,10 @@ class IndexedFile {
     starts.positions.clear();
     for (;;) {
       const ULONGLONG p = file.GetReadPosition();
-      if (!file.ReadString(line, search::FileSearch::kReadCapacity)) break;
+      UINT length = 0;
+      if (!file.ReadString(line, search::FileSearch::kReadCapacity, length)) break;
       starts.positions.push_back(p);
-      texts.emplace_back(line);
+      texts.emplace_back(line, length);
     }
     endPos = file.GetReadPosition();
     return true;
