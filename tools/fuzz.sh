@@ -21,10 +21,10 @@ cmake --build "$build" --target orvela_fuzz
 # The targets run side by side; each prints its line when all have ended.
 # The index target replays each input through several whole indexes, and the
 # search target through several whole searches, so they run far slower than
-# the others; they take a fifth of the runs, so that no target holds the test
-# command up.
+# the others; they take a fifth and a tenth of the runs, so that no target
+# holds the test command up.
 runs_for() {
-  case $1 in index | search) echo $(((runs + 4) / 5)) ;; *) echo "$runs" ;; esac
+  case $1 in index) echo $(((runs + 4) / 5)) ;; search) echo $(((runs + 9) / 10)) ;; *) echo "$runs" ;; esac
 }
 
 run_target() {
