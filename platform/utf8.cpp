@@ -1,7 +1,5 @@
 #include "platform/utf8.h"
 
-#include "platform/text_codec.h"
-
 namespace orvela::platform {
 
 Utf8Step DecodeUtf8(const unsigned char* p, std::size_t avail) {
@@ -49,30 +47,46 @@ std::size_t Utf8CutTail(const unsigned char* p, std::size_t n) {
   return 0;
 }
 
+char32_t NextCodePoint(std::u16string_view text, std::size_t& i) {
+  const char32_t u = text[i++];
+  if (IsHighSurrogate(u) && i < text.size() && IsLowSurrogate(text[i])) return CombineSurrogates(u, text[i++]);
+  return u;
+}
+
 void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp > 0xFFFF) {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    out += HighSurrogate(cp);
+    out += LowSurrogate(cp);
   } else {
     out += static_cast<char16_t>(cp);
+  }
+}
+
+void AppendUtf8CodePoint(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
 
 void AppendUtf8(std::string& out, std::u16string_view s) {
   // The file-name encoder writes the escapes U+DC80..U+DCFF back as raw bytes;
   // text has no such escapes, so every lone surrogate becomes U+FFFD first.
-  std::u16string clean(s);
-  for (std::size_t i = 0; i < clean.size(); ++i) {
-    char16_t c = clean[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < clean.size() && clean[i + 1] >= 0xDC00 &&
-        clean[i + 1] <= 0xDFFF) {
-      ++i;  // a pair
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      clean[i] = 0xFFFD;
-    }
+  for (std::size_t i = 0; i < s.size();) {
+    const char32_t cp = NextCodePoint(s, i);
+    AppendUtf8CodePoint(out, IsSurrogate(cp) ? 0xFFFD : cp);
   }
-  out += Utf16ToUtf8Escaped(clean);
 }
 
 }  // namespace orvela::platform

@@ -20,7 +20,7 @@ constexpr std::uint64_t kBackwardBlock = 1 << 20;
 
 FileSearch::FileSearch(CTSMStdioFile& file, const Pattern& pattern) : m_file(file), m_pattern(pattern) {
   m_needle = RawNeedle::Build(pattern.RequiredLiteral(), !pattern.CaseSensitive(), file.Encoding(),
-                              platform::SystemCodePage());
+                              file.TextCodePage());
 }
 
 std::u16string FileSearch::EntryText(const LineStarts& starts, std::uint64_t i) {

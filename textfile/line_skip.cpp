@@ -63,7 +63,7 @@ bool CTSMStdioFile::SearchCanDecide(UINT nMax, TextEncoding encoding) const {
     return chunk >= 2 * static_cast<long long>(nMax);
   }
   if (encoding == TextEncoding::singleByte) {
-    const auto& codePage = orvela::platform::SystemCodePage();
+    const auto& codePage = TextCodePage();
     return codePage.LfIsAscii() && codePage.CrIsAscii();
   }
   return true;

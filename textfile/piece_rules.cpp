@@ -81,9 +81,8 @@ void ForEachUnit(const unsigned char* bytes, std::size_t textBytes, TextEncoding
         }
         char32_t cp = s.codePoint;
         if (cp > 0xFFFF) {
-          cp -= 0x10000;
-          emit(static_cast<char16_t>(0xD800 + (cp >> 10)));
-          emit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+          emit(platform::HighSurrogate(cp));
+          emit(platform::LowSurrogate(cp));
         } else if (cp != kCr) {
           emit(static_cast<char16_t>(cp));
         }

@@ -40,9 +40,13 @@ void CTSMStdioFile::Abort() {
   CFile::Abort();
 }
 
+const orvela::platform::CodePage& CTSMStdioFile::TextCodePage() const {
+  return m_codePage ? *m_codePage : orvela::platform::SystemCodePage();
+}
+
 TextEncoding CTSMStdioFile::Encoding() const {
   if (m_bUnicode) return TextEncoding::utf16le;
-  return orvela::platform::SystemCodePage().IsUtf8() ? TextEncoding::utf8 : TextEncoding::singleByte;
+  return TextCodePage().IsUtf8() ? TextEncoding::utf8 : TextEncoding::singleByte;
 }
 
 BOOL CTSMStdioFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
@@ -55,6 +59,9 @@ BOOL CTSMStdioFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* 
   m_bReadFailed = FALSE;
   nOpenFlags &= ~static_cast<UINT>(typeText);
   m_strPiece.Empty();
+  // 8-bit text is read and written in the code page in force when the file
+  // opens, not looked up again on every read.
+  m_codePage = orvela::platform::SystemCodePage();
 
   if (lpszFileName) {
     std::uint32_t attributes = 0;
@@ -202,7 +209,7 @@ BOOL CTSMStdioFile::FillWindowAt(ULONGLONG pos) {
 BOOL CTSMStdioFile::TakePiece(UINT nMax, TakenPiece& piece) {
   if (nMax == 0) return FALSE;
   const TextEncoding encoding = Encoding();
-  const auto& codePage = orvela::platform::SystemCodePage();
+  const auto& codePage = TextCodePage();
   const std::size_t cs = orvela::textfile::CharSize(encoding);
   const ULONGLONG start = GetReadPosition();
 
@@ -238,7 +245,7 @@ BOOL CTSMStdioFile::ReadLinePiece(UINT nMax, BOOL& bLineEnded) {
   TakenPiece piece;
   if (!TakePiece(nMax, piece)) return FALSE;
   orvela::textfile::ConvertPieceText(m_chunk.GetData(), piece.textBytes, Encoding(),
-                                     orvela::platform::SystemCodePage(), m_strPiece);
+                                     TextCodePage(), m_strPiece);
   bLineEnded = piece.lineEnded;
   return TRUE;
 }
@@ -257,7 +264,7 @@ LPTSTR CTSMStdioFile::ReadString(LPTSTR lpsz, UINT nMax, UINT& nLength) {
 
 BOOL CTSMStdioFile::GatherLine(UINT nMax, LPTSTR lpsz, UINT& nLength) {
   const TextEncoding encoding = Encoding();
-  const auto& codePage = orvela::platform::SystemCodePage();
+  const auto& codePage = TextCodePage();
   UINT length = 0;
   UINT remaining = nMax;
   nLength = 0;
@@ -326,7 +333,7 @@ void CTSMStdioFile::WriteText(const CString& text) {
     }
     CFile::Write(bytes.data(), static_cast<UINT>(bytes.size()));
   } else {
-    std::string bytes = orvela::platform::SystemCodePage().FromUnicode(text.view());
+    std::string bytes = TextCodePage().FromUnicode(text.view());
     CFile::Write(bytes.data(), static_cast<UINT>(bytes.size()));
   }
 }

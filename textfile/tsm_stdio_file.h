@@ -5,10 +5,12 @@
 // Seek(p, CFile::begin) makes the same call return the same text again.
 #pragma once
 #include <memory>
+#include <optional>
 
 #include "framework/array.h"
 #include "framework/file.h"
 #include "framework/string.h"
+#include "platform/code_page.h"
 #include "textfile/piece_rules.h"
 #include "textfile/read_ahead.h"
 
@@ -82,6 +84,8 @@ class CTSMStdioFile : public CFile {
   const BYTE* ScanBytesAt(ULONGLONG pos, std::size_t minBytes, std::size_t& available);
   // How the file's bytes form characters, as Open recognised it.
   orvela::textfile::TextEncoding Encoding() const;
+  // The code page of 8-bit text, fixed when the file was opened.
+  const orvela::platform::CodePage& TextCodePage() const;
 
   // One piece of a line of fewer than nMax characters, into m_strPiece.
   // FALSE when nMax is 0 or nothing could be read; bLineEnded tells whether
@@ -104,6 +108,7 @@ class CTSMStdioFile : public CFile {
   std::unique_ptr<orvela::textfile::ReadAhead> m_readAhead;
   bool m_bSkipping = false;
   BOOL m_bReadFailed = FALSE;
+  std::optional<orvela::platform::CodePage> m_codePage;
 
   // The base file's read, with a failure taken as the end of the data.
   UINT ReadFromFile(BYTE* dest, UINT count);

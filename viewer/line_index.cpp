@@ -1,10 +1,10 @@
 // The line index: the read position of every line, built by a first pass of
 // about two seconds and then by timer ticks between the user's actions.
 #include <cstdlib>
-#include <cwctype>
 
 #include "app/orvela_app.h"
 #include "app/resource.h"
+#include "platform/wide_char.h"
 #include "settings/settings_table.h"
 #include "viewer/index_filling.h"
 #include "viewer/orvela_view.h"
@@ -43,22 +43,6 @@ class IndexBlock {
   DWORD m_last;
 };
 
-// The platform's decimal conversion: leading white space, one sign, then the
-// digits up to the first other character; no digits give 0. Out-of-range
-// values saturate.
-long long ParseCapacity(const char16_t* s) {
-  while (*s && std::iswspace(static_cast<wint_t>(*s))) ++s;
-  bool negative = false;
-  if (*s == u'+' || *s == u'-') negative = (*s++ == u'-');
-  long long value = 0;
-  for (; *s >= u'0' && *s <= u'9'; ++s) {
-    value = value * 10 + (*s - u'0');
-    if (value > 0x80000000LL) value = 0x80000000LL;
-  }
-  if (negative) value = -value;
-  if (value > 0x7FFFFFFFLL) value = 0x7FFFFFFFLL;
-  return value;
-}
 
 }  // namespace
 
@@ -66,7 +50,7 @@ BOOL COrvelaView::AllocateLineIndex() {
   constexpr const SettingRow& maxNumLines = Setting(u"Alloc", u"MaxNumLines");
   char16_t text[maxNumLines.capacity];
   ReadSetting(maxNumLines, text, App()->m_strIniPath);
-  const long long capacity = ParseCapacity(text);
+  const long long capacity = orvela::platform::WideToInt(text);
   // A negative capacity cannot be honoured; it is treated like an allocation
   // that failed.
   bool reserved = false;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/text_codec.h"
+#include "platform/utf8.h"
 
 namespace orvela::platform {
 
@@ -14,35 +15,14 @@ void AppendEscape(std::string& out, unsigned unit) {
   out += buffer;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 }  // namespace
 
 std::string JsonString(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t u = text[i];
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t u = NextCodePoint(text, i);
     switch (u) {
       case u'"': out += "\\\""; continue;
       case u'\\': out += "\\\\"; continue;
@@ -53,15 +33,10 @@ std::string JsonString(std::u16string_view text) {
       case u'\t': out += "\\t"; continue;
       default: break;
     }
-    if (u < 0x20) {
-      AppendEscape(out, u);
-    } else if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
-      AppendEscape(out, u);
+    if (u < 0x20 || IsSurrogate(u)) {
+      AppendEscape(out, u);  // a lone surrogate, which UTF-8 cannot carry
     } else {
-      AppendUtf8(out, u);
+      AppendUtf8CodePoint(out, u);
     }
   }
   out += '"';

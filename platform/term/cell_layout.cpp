@@ -2,10 +2,10 @@
 
 #include <cwchar>
 
+#include "platform/utf8.h"
+
 namespace orvela::platform::term {
 namespace {
-
-bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // -1: unprintable, 0: rides on the previous cell, 1 or 2: columns.
 int CharacterWidth(char32_t c) {
@@ -20,17 +20,7 @@ char32_t SubstituteCharacter() { return ::wcwidth(0xFFFD) == 1 ? U'\uFFFD' : U'?
 
 CellReader::CellReader(std::u16string_view text) : text_(text), substitute_(SubstituteCharacter()) {}
 
-char32_t CellReader::decode() {
-  char16_t hi = text_[pos_++];
-  if (hi >= 0xD800 && hi <= 0xDBFF && pos_ < text_.size()) {
-    char16_t lo = text_[pos_];
-    if (lo >= 0xDC00 && lo <= 0xDFFF) {
-      ++pos_;
-      return 0x10000 + ((static_cast<char32_t>(hi) - 0xD800) << 10) + (lo - 0xDC00);
-    }
-  }
-  return hi;
-}
+char32_t CellReader::decode() { return NextCodePoint(text_, pos_); }
 
 char32_t CellReader::peek() {
   std::size_t saved = pos_;

@@ -29,6 +29,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   std::string Path(const std::string& name) const { return (m_path / name).string(); }
+  const std::filesystem::path& path() const { return m_path; }
+  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
   // Writes the bytes to a new file and returns its path.
   std::string Write(const std::string& name, const std::string& bytes) const {

@@ -1,4 +1,5 @@
-// Temporary directories and files for tests that touch the file system.
+// Module files for the resource tests, in the temporary folders of
+// tests/platform/test_files.h.
 #pragma once
 #include <stdlib.h>
 
@@ -9,27 +10,9 @@
 #include <vector>
 
 #include "framework/resources.h"
+#include "tests/platform/test_files.h"
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvela-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return m_path; }
-  std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
- private:
-  std::filesystem::path m_path;
-};
+using orvela::testing::TempDir;
 
 inline void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());

@@ -288,6 +288,24 @@ TEST(LineReading, StringFormReadsWholeLines) {
   }
 }
 
+TEST(LineReading, TheCodePageIsTheOneInForceWhenTheFileOpened) {
+  TempDir dir;
+  const std::string path = dir.Write("c.txt", "caf\xE9\ncaf\xE9\n");
+  CTSMStdioFile f;
+  {
+    CodePageScope latin1("ISO-8859-1");
+    ASSERT_TRUE(f.Open(Wide(path), kViewerFlags));
+  }
+  {
+    CodePageScope koi8("KOI8-R");  // changed after the opening: not used
+    EXPECT_EQ(ReadOneCall(f, 2047).text, u"caf\u00E9");
+    CTSMStdioFile g;
+    ASSERT_TRUE(g.Open(Wide(path), kViewerFlags));
+    EXPECT_EQ(ReadOneCall(g, 2047).text, u"caf\u0418");  // a new opening takes the new one
+  }
+  EXPECT_EQ(ReadOneCall(f, 2047).text, u"caf\u00E9");
+}
+
 TEST(LineReading, SingleByteCodePagesConvertEachByte) {
   struct Case {
     const char* charset;

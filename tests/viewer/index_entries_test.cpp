@@ -10,7 +10,6 @@
 
 namespace {
 
-std::string Quote(const std::filesystem::path& p) { return std::string("\"").append(p.string()).append("\""); }
 
 struct Reference {
   std::vector<ULONGLONG> entries;

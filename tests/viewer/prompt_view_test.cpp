@@ -10,7 +10,6 @@ constexpr unsigned kDown = 0x28, kPageDown = 0x22, kEscape = 0x1B, kEnter = 0x0D
 // Rows of 14 in a client 142 high: ten rows, the prompt line at 128.
 constexpr const char* kTenRows = "[ScreenPosition]\nHeight=144\n";
 
-std::string Quote(const std::filesystem::path& p) { return std::string("\"").append(p.string()).append("\""); }
 
 struct Painted {
   int y;

@@ -10,6 +10,9 @@
 #include "platform/headless/headless_window_system.h"
 #include "viewer/orvela_view.h"
 
+// A path as one command-line token.
+inline std::string Quote(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
+
 class ViewerHarness {
  public:
   ViewerHarness();

@@ -14,7 +14,6 @@ constexpr unsigned kCtrl = orvela::platform::kModCtrl;
 // leading of 2); a thin-border frame of height 144 has a client 142 high.
 constexpr const char* kTenRows = "[ScreenPosition]\nHeight=144\n";
 
-std::string Quote(const std::filesystem::path& p) { return std::string("\"").append(p.string()).append("\""); }
 
 struct ComposeCase {
   int tab;

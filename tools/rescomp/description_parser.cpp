@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/utf8.h"
 #include "platform/window_system.h"
 
 namespace orvela::rescomp {
@@ -31,37 +32,6 @@ struct Failure {
   int line;
   std::string message;
 };
-
-// Decodes one UTF-8 sequence strictly (no overlong forms, no surrogates).
-std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) {
-    ++i;
-    return b;
-  }
-  std::size_t extra = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
-  if (extra == 0 || s.size() - i <= extra) return std::nullopt;
-  char32_t cp = b & (0x3F >> extra);
-  for (std::size_t k = 1; k <= extra; ++k) {
-    unsigned char c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  i += extra + 1;
-  return cp;
-}
-
-void AppendUtf16(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out += static_cast<char16_t>(cp);
-  } else {
-    cp -= 0x10000;
-    out += static_cast<char16_t>(0xD800 + (cp >> 10));
-    out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  }
-}
 
 class Lexer {
  public:
@@ -179,9 +149,11 @@ class Lexer {
       if (c == '\0' || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
         throw Failure{m_line, "control character in a string; write it as an escape"};
       }
-      auto cp = DecodeUtf8(m_s, m_i);
-      if (!cp) throw Failure{m_line, "the description is not valid UTF-8"};
-      AppendUtf16(out, *cp);
+      const platform::Utf8Step step =
+          platform::DecodeUtf8(reinterpret_cast<const unsigned char*>(m_s.data()) + m_i, m_s.size() - m_i);
+      if (step.kind != platform::Utf8Kind::valid) throw Failure{m_line, "the description is not valid UTF-8"};
+      platform::AppendUtf16(out, step.codePoint);
+      m_i += step.length;
     }
   }
 
