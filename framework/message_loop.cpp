@@ -144,12 +144,15 @@ bool PumpPending(bool modal, int* quitCode, int* timeoutMs) {
   if (s && s->dispatchDepth == 0) s->DeleteDeferred();
   if (timeoutMs) *timeoutMs = timeout;
   if (s && s->windowSystemEnded && !modal) {
-    // No event can come any more: the loop ends as if quit with 0.
+    // No event can come any more: the loop ends as if quit, with 0 when the
+    // window system ended in order and 1 when it was lost.
+    const int code = s->ws().lost() ? 1 : 0;
     if (CWinApp* app = AfxGetApp()) {
       app->m_msgCur = MSG{};
       app->m_msgCur.message = WM_QUIT;
+      app->m_msgCur.wParam = static_cast<WPARAM>(code);
     }
-    if (quitCode) *quitCode = 0;
+    if (quitCode) *quitCode = code;
     return false;
   }
   return true;

@@ -196,6 +196,10 @@ class WindowSystem {
   // again (the display is gone, the script has ended); the framework then ends
   // its message loop.
   virtual bool waitEvents(int timeoutMs) = 0;
+  // Once waitEvents has returned false: whether the window system was lost
+  // (the X display went away) rather than ended in order. The program then
+  // ends with a status that is not 0; the backend has told the user why.
+  virtual bool lost() const { return false; }
   // Milliseconds, 32-bit, wrapping.
   virtual std::uint32_t tickCount() = 0;
 

@@ -29,6 +29,7 @@ void X11WindowSystem::dispatch(XEvent& event) {
       {ConfigureNotify, &X11WindowSystem::onConfigure},
       {MapNotify, &X11WindowSystem::onMap},
       {UnmapNotify, &X11WindowSystem::onUnmap},
+      {DestroyNotify, &X11WindowSystem::onDestroy},
       {PropertyNotify, &X11WindowSystem::onProperty},
       {ClientMessage, &X11WindowSystem::onClientMessage},
       {MappingNotify, &X11WindowSystem::onKeyboardMapping},
@@ -129,6 +130,20 @@ void X11WindowSystem::onMap(XEvent& event) {
 
 void X11WindowSystem::onUnmap(XEvent& event) {
   if (FrameWindow* frame = frameOf(event.xunmap.window)) frame->onUnmapped();
+}
+
+// Another client destroyed a frame: it is forgotten at once (no request may
+// name it any more), and the program is asked to close, as the manager's
+// close button would.
+void X11WindowSystem::onDestroy(XEvent& event) {
+  auto it = frames_.find(event.xdestroywindow.window);
+  if (it == frames_.end() || event.xdestroywindow.event != event.xdestroywindow.window) return;
+  const NativeHandle handle = it->first;
+  it->second->onDestroyed();
+  frames_.erase(it);
+  configured_.erase(handle);
+  exposed_.erase(handle);
+  if (client_) client_->onCloseRequest(handle);
 }
 
 void X11WindowSystem::onProperty(XEvent& event) {

@@ -1,7 +1,6 @@
 #include "platform/x11/foreign_windows.h"
 
 #include "platform/x11/host_protocol.h"
-#include "platform/x11/monotonic_clock.h"
 
 namespace orvela::platform::x11 {
 namespace {
@@ -30,7 +29,7 @@ Window ForeignWindows::clientOf(Window window, int depth) {
   return None;
 }
 
-std::vector<Window> ForeignWindows::clientWindows() {
+std::vector<Window> ForeignWindows::clientWindows(std::uint64_t deadline) {
   std::vector<Window> clients;
   if (auto list = x_.longs(x_.root(), "_NET_CLIENT_LIST")) {
     for (long w : *list) clients.push_back(static_cast<Window>(w));
@@ -39,14 +38,17 @@ std::vector<Window> ForeignWindows::clientWindows() {
   // No list: the client of each top-level window is the one with WM_STATE;
   // without any manager a top-level window is its own client.
   for (Window top : x_.children(x_.root())) {
+    if (clock_() >= deadline) break;
     const Window client = clientOf(top, 0);
     clients.push_back(client != None ? client : top);
   }
   return clients;
 }
 
-Window ForeignWindows::find(std::string_view utf8Title, const std::set<Window>& own) {
-  for (Window w : clientWindows()) {
+Window ForeignWindows::find(std::string_view utf8Title, const std::set<Window>& own,
+                            std::uint64_t deadline) {
+  for (Window w : clientWindows(deadline)) {
+    if (clock_() >= deadline) break;  // each window costs round trips to the server
     if (own.count(w)) continue;
     if (TitleMatches(namesOf(w), utf8Title)) return w;
   }
@@ -54,7 +56,7 @@ Window ForeignWindows::find(std::string_view utf8Title, const std::set<Window>& 
 }
 
 bool ForeignWindows::send(Window target, std::uint32_t message, std::uint64_t wparam,
-                          std::int64_t lparam, int timeoutMs) {
+                          std::int64_t lparam, std::uint64_t deadline) {
   const std::uint32_t serial = ++serial_;
   {
     XConnection::ErrorTrap trap(x_);
@@ -80,7 +82,6 @@ bool ForeignWindows::send(Window target, std::uint32_t message, std::uint64_t wp
     std::copy(e.xclient.data.l, e.xclient.data.l + 5, data.begin());
     return DecodeHostReply(data).serial == w->serial;
   };
-  const std::uint64_t deadline = MonotonicMs() + static_cast<std::uint64_t>(timeoutMs);
   XEvent event;
   bool handled = false;
   for (;;) {
@@ -88,7 +89,7 @@ bool ForeignWindows::send(Window target, std::uint32_t message, std::uint64_t wp
       handled = event.type == ClientMessage;
       break;
     }
-    const std::uint64_t now = MonotonicMs();
+    const std::uint64_t now = clock_();
     if (now >= deadline) break;
     if (x_.waitReadable(static_cast<int>(deadline - now)) == XConnection::WaitResult::Closed)
       break;

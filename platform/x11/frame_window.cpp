@@ -52,7 +52,9 @@ FrameWindow::FrameWindow(XConnection& x, FontStore& fonts, ExtentsCache& extents
   x_.setAtoms(window_, "_NET_WM_WINDOW_TYPE", {x_.atom("_NET_WM_WINDOW_TYPE_NORMAL")});
 }
 
-FrameWindow::~FrameWindow() { x_.destroyWindow(window_); }
+FrameWindow::~FrameWindow() {
+  if (!destroyed_) x_.destroyWindow(window_);
+}
 
 void FrameWindow::apply(const FrameState& state) {
   const FrameState old = state_;

@@ -55,12 +55,14 @@ class FrameWindow {
   ScrollBarTracker::Notifications buttonRelease(int x, int y);
   ScrollBarTracker::Notifications pointerMotion(int x, int y);
   ScrollBarTracker::Notifications scrollRepeat(std::uint64_t now);
-  std::optional<std::uint64_t> scrollDeadline() const { return tracker_.nextDeadline(); }
+  std::uint64_t scrollDeadline() const { return tracker_.nextDeadline(); }
   bool scrollBarShown() const;
 
   // Events of the window about itself.
   void onMapped();
   void onUnmapped() { mapped_ = false; }
+  // Another client destroyed the window: there is nothing left to destroy.
+  void onDestroyed() { destroyed_ = true; }
   // The window's size on the server; true when the contents must be painted again.
   bool onResized(int width, int height);
   // _NET_FRAME_EXTENTS changed: the outer rectangle is placed again.
@@ -92,6 +94,7 @@ class FrameWindow {
   ViewState view_;
   bool realised_ = false;
   bool mapped_ = false;
+  bool destroyed_ = false;
   bool titleBar_ = false;
   std::optional<FrameExtents> extents_;  // as the manager reported them for this window
   ScrollBarTracker tracker_;

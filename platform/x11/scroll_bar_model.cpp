@@ -123,8 +123,8 @@ ScrollBarTracker::Notifications ScrollBarTracker::tick(const ScrollBarLayout& la
   return {{codeFor(part_), 0}};
 }
 
-std::optional<std::uint64_t> ScrollBarTracker::nextDeadline() const {
-  if (part_ == ScrollPart::Outside || part_ == ScrollPart::Thumb) return std::nullopt;
+std::uint64_t ScrollBarTracker::nextDeadline() const {
+  if (part_ == ScrollPart::Outside || part_ == ScrollPart::Thumb) return kNoDeadline;
   return nextRepeat_;
 }
 

@@ -20,6 +20,11 @@ namespace orvela::platform::x11 {
 inline constexpr int kScrollBarWidth = 16;
 inline constexpr std::uint64_t kFirstRepeatMs = 400;
 inline constexpr std::uint64_t kRepeatMs = 50;
+// A deadline that never falls due. Deadlines are plain numbers rather than
+// optional ones: an optimised comparison may look at a disengaged optional's
+// value before its flag, which is harmless but makes valgrind report a jump
+// on an uninitialised value.
+inline constexpr std::uint64_t kNoDeadline = UINT64_MAX;
 
 struct ScrollBarLayout {
   Rect bar;  // the whole bar, in the coordinates of the window that holds it
@@ -53,8 +58,8 @@ class ScrollBarTracker {
   Notifications release(const ScrollBarLayout& layout, int x, int y);
   // Repeats of a held arrow or trough that fell due by now.
   Notifications tick(const ScrollBarLayout& layout, std::uint64_t now);
-  // When tick next has something to send.
-  std::optional<std::uint64_t> nextDeadline() const;
+  // When tick next has something to send; kNoDeadline while nothing repeats.
+  std::uint64_t nextDeadline() const;
 
   bool active() const { return part_ != ScrollPart::Outside; }
   // While the thumb is dragged: the top edge at which to draw it.

@@ -42,6 +42,7 @@ class X11WindowSystem final : public WindowSystem {
   bool messageBoxOpen(std::uint64_t box) override;
 
   bool waitEvents(int timeoutMs) override;
+  bool lost() const override { return x_->lost(); }
   std::uint32_t tickCount() override;
 
   NativeHandle findForeignWindow(std::u16string_view title) override;
@@ -62,6 +63,7 @@ class X11WindowSystem final : public WindowSystem {
   void onConfigure(XEvent& event);
   void onMap(XEvent& event);
   void onUnmap(XEvent& event);
+  void onDestroy(XEvent& event);
   void onProperty(XEvent& event);
   void onClientMessage(XEvent& event);
   void onKeyboardMapping(XEvent& event);
@@ -71,7 +73,7 @@ class X11WindowSystem final : public WindowSystem {
   MessageBoxWindow* activeBox();  // the newest open box: it takes the keys
   void deliver(Window frame, const ScrollBarTracker::Notifications& notifications);
   bool fireScrollRepeats();
-  std::optional<std::uint64_t> nextScrollDeadline() const;
+  std::uint64_t nextScrollDeadline() const;  // kNoDeadline: none
   void finishBatch();
 
   std::unique_ptr<XConnection> x_;
@@ -84,6 +86,10 @@ class X11WindowSystem final : public WindowSystem {
   std::map<std::uint64_t, std::unique_ptr<MessageBoxWindow>> boxes_;
   std::uint64_t nextBox_ = 1;
   std::set<NativeHandle> configured_, exposed_;  // frames to report after an event batch
+  // The host looked up last and when the wait for its answer must end: one
+  // bound covers the look-up and the send that follows it.
+  NativeHandle host_ = 0;
+  std::uint64_t hostDeadline_ = 0;
 };
 
 }  // namespace orvela::platform::x11

@@ -134,14 +134,21 @@ NativeHandle X11WindowSystem::findForeignWindow(std::u16string_view title) {
   for (auto& [handle, frame] : frames_) own.insert(frame->xid());
   for (auto& [id, box] : boxes_)
     if (box->xid() != None) own.insert(box->xid());
-  return foreign_->find(Utf16ToUtf8Escaped(title), own);
+  // A display of many windows, or a forged client list, makes the look-up
+  // long: its time counts against the bound of the answer's wait.
+  hostDeadline_ = MonotonicMs() + kHostReplyTimeoutMs;
+  host_ = foreign_->find(Utf16ToUtf8Escaped(title), own, hostDeadline_);
+  return host_;
 }
 
 bool X11WindowSystem::sendForeignMessage(NativeHandle window, std::uint32_t message,
                                          std::uint64_t wparam, std::int64_t lparam) {
   if (window == 0 || x_->lost()) return false;
-  return foreign_->send(static_cast<Window>(window), message, wparam, lparam,
-                        kHostReplyTimeoutMs);
+  const std::uint64_t deadline =
+      window == host_ && hostDeadline_ != 0 ? hostDeadline_ : MonotonicMs() + kHostReplyTimeoutMs;
+  host_ = 0;
+  hostDeadline_ = 0;
+  return foreign_->send(static_cast<Window>(window), message, wparam, lparam, deadline);
 }
 
 FrameWindow* X11WindowSystem::frameOf(Window w) {
@@ -166,11 +173,9 @@ void X11WindowSystem::deliver(Window frame, const ScrollBarTracker::Notification
     if (client_) client_->onVScroll(frame, n.code, n.pos);
 }
 
-std::optional<std::uint64_t> X11WindowSystem::nextScrollDeadline() const {
-  std::optional<std::uint64_t> next;
-  for (const auto& [handle, frame] : frames_) {
-    if (auto d = frame->scrollDeadline(); d && (!next || *d < *next)) next = d;
-  }
+std::uint64_t X11WindowSystem::nextScrollDeadline() const {
+  std::uint64_t next = kNoDeadline;
+  for (const auto& [handle, frame] : frames_) next = std::min(next, frame->scrollDeadline());
   return next;
 }
 
@@ -178,7 +183,7 @@ bool X11WindowSystem::fireScrollRepeats() {
   const std::uint64_t now = MonotonicMs();
   bool any = false;
   for (auto& [handle, frame] : frames_) {
-    if (auto d = frame->scrollDeadline(); d && *d <= now) {
+    if (frame->scrollDeadline() <= now) {
       auto notifications = frame->scrollRepeat(now);
       any = any || !notifications.empty();
       deliver(frame->xid(), notifications);
@@ -200,6 +205,9 @@ void X11WindowSystem::finishBatch() {
 }
 
 bool X11WindowSystem::waitEvents(int timeoutMs) {
+  // A send after this belongs to no look-up.
+  host_ = 0;
+  hostDeadline_ = 0;
   const std::uint64_t start = MonotonicMs();
   for (;;) {
     if (x_->lost()) return false;
@@ -223,9 +231,9 @@ bool X11WindowSystem::waitEvents(int timeoutMs) {
       if (elapsed >= timeoutMs) return true;
       waitMs = timeoutMs - elapsed;
     }
-    if (auto deadline = nextScrollDeadline()) {
+    if (const std::uint64_t deadline = nextScrollDeadline(); deadline != kNoDeadline) {
       const long long untilRepeat =
-          std::max<long long>(0, static_cast<long long>(*deadline) - static_cast<long long>(MonotonicMs()));
+          std::max<long long>(0, static_cast<long long>(deadline) - static_cast<long long>(MonotonicMs()));
       waitMs = waitMs < 0 ? untilRepeat : std::min(waitMs, untilRepeat);
     }
     if (x_->waitReadable(static_cast<int>(waitMs)) == XConnection::WaitResult::Closed) return false;

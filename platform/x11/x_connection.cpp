@@ -30,8 +30,17 @@ int OnXError(Display* display, XErrorEvent* error) {
   return 0;
 }
 
-int OnXIOError(Display*) {
+char g_displayName[256] = {};
+
+// The one line that tells the user why the program ends.
+void ConnectionLost() {
+  if (g_connectionLost) return;
   g_connectionLost = true;
+  std::fprintf(stderr, "orvela: the connection to the X display \"%s\" was lost\n", g_displayName);
+}
+
+int OnXIOError(Display*) {
+  ConnectionLost();
   return 0;
 }
 
@@ -42,7 +51,7 @@ unsigned ClampSize(int v) { return static_cast<unsigned>(std::clamp(v, 1, 32767)
 
 // Returning instead of exiting leaves the display unusable but the program
 // free to end in order.
-void OnXIOErrorExit(Display*, void*) { g_connectionLost = true; }
+void OnXIOErrorExit(Display*, void*) { ConnectionLost(); }
 
 }  // namespace
 
@@ -53,6 +62,7 @@ std::unique_ptr<XConnection> XConnection::Open(std::string& error) {
     error = std::string("cannot open the X display \"") + (name ? name : "") + "\"";
     return nullptr;
   }
+  std::snprintf(g_displayName, sizeof g_displayName, "%s", DisplayString(display));
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIOError);
   XSetIOErrorExitHandler(display, OnXIOErrorExit, nullptr);
@@ -391,11 +401,12 @@ XConnection::WaitResult XConnection::waitReadable(int timeoutMs) {
   do {
     n = ::poll(&fd, 1, timeoutMs);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) return WaitResult::Closed;
   if (n == 0) return WaitResult::Timeout;
-  if (fd.revents & (POLLERR | POLLNVAL)) return WaitResult::Closed;
   // Hang-up with data still buffered: let Xlib read what is there first.
-  if ((fd.revents & POLLHUP) && !(fd.revents & POLLIN)) return WaitResult::Closed;
+  if (n < 0 || (fd.revents & (POLLERR | POLLNVAL)) || ((fd.revents & POLLHUP) && !(fd.revents & POLLIN))) {
+    ConnectionLost();
+    return WaitResult::Closed;
+  }
   return WaitResult::Ready;
 }
 

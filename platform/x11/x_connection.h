@@ -38,7 +38,8 @@ class XConnection {
   Colormap colormap() const;
   int screenWidth() const;
   int screenHeight() const;
-  bool lost() const;  // the server went away
+  // The server went away (the user is told once, on stderr, when it is noticed).
+  bool lost() const;
 
   Atom atom(const char* name);
 

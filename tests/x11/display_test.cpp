@@ -3,9 +3,12 @@
 // and under openbox (see with_display.sh).
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <map>
 
+#include "platform/x11/foreign_windows.h"
 #include "platform/x11/x11_backend.h"
 #include "platform/x11/x11_window_system.h"
 #include "tests/x11/display_test_support.h"
@@ -463,6 +466,104 @@ TEST_F(X11Display, HostThatNeverRepliesOrGoesAwayDoesNotHangTheSend) {
     PumpUntil(*ws, [&] { return ws->findForeignWindow(u"Gantry") == 0; });
   }
   EXPECT_FALSE(ws->sendForeignMessage(0x7FFFFFF, 0x0400, 27, 0xC0010001)) << "no such window";
+}
+
+// Another client destroys the frame: the program is asked to close, and the
+// frame is forgotten, so that destroying it later asks nothing of the server.
+TEST_F(X11Display, AFrameDestroyedByAnotherClientAsksTheProgramToClose) {
+  const NativeHandle frame = showFrame(kTitleBarStyle, {100, 100, 400, 300});
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, static_cast<Window>(frame));
+  XSync(other, False);
+  XCloseDisplay(other);
+  EXPECT_TRUE(PumpUntil(*ws, [&] { return !client.of(Recorded::kClose).empty(); }));
+  EXPECT_EQ(client.of(Recorded::kClose).front().frame, frame);
+  FrameState state = states[frame];
+  state.title = u"Gone";
+  ws->updateFrame(frame, state);  // no window to change: nothing happens
+  ws->destroyFrame(frame);
+  states.erase(frame);
+  EXPECT_FALSE(Info(frame).has_value());
+}
+
+// The look-up of the host and the wait for its answer share one deadline,
+// however many windows the look-up has to read. A clock of its own makes
+// the time: every reading is 1 ms after the one before.
+class HostDeadline : public X11Display {
+ protected:
+  void SetUp() override {
+    X11Display::SetUp();
+    std::string error;
+    connection = x11::XConnection::Open(error);
+    ASSERT_TRUE(connection) << error;
+    reply = connection->createWindow(connection->root(), {-1, -1, 1, 1}, NoEventMask, true);
+    saved = connection->longs(connection->root(), "_NET_CLIENT_LIST");
+  }
+  void TearDown() override {
+    if (connection) {
+      if (saved)
+        connection->setTypedLongs(connection->root(), "_NET_CLIENT_LIST", "WINDOW", *saved);
+      else
+        connection->deleteProperty(connection->root(), "_NET_CLIENT_LIST");
+      connection->destroyWindow(reply);
+      connection->flush();
+    }
+    X11Display::TearDown();
+  }
+  x11::ForeignWindows windows(std::uint64_t start) {
+    readings = 0;
+    return x11::ForeignWindows(*connection, reply, [this, start] { return start + readings++; });
+  }
+
+  std::unique_ptr<x11::XConnection> connection;
+  Window reply = None;
+  std::optional<std::vector<long>> saved;
+  std::uint64_t readings = 0;
+};
+
+TEST_F(HostDeadline, TheLookUpStopsAtTheDeadlineAndTheSendThenWaitsNoLonger) {
+  Child host({BinDir() + "/gantry"});
+  NativeHandle gantry = 0;
+  ASSERT_TRUE(PumpUntil(*ws, [&] { return (gantry = ws->findForeignWindow(u"Gantry")) != 0; }));
+  // A client list forged by another program: 100 000 ids of no window, the
+  // host last.
+  std::vector<long> forged;
+  for (long id = 0; id < 100000; ++id) forged.push_back(0x7F000000 + id);
+  forged.push_back(static_cast<long>(gantry));
+  connection->setTypedLongs(connection->root(), "_NET_CLIENT_LIST", "WINDOW", forged);
+  connection->flush();
+
+  auto lookUp = windows(1000);
+  EXPECT_EQ(lookUp.find("Gantry", {}, 1000 + 5000), None);
+  EXPECT_LE(readings, 5002u) << "the look-up read windows after its deadline";
+  // The deadline has passed: the message is sent, the answer not waited for.
+  const std::uint64_t before = readings;
+  EXPECT_FALSE(lookUp.send(static_cast<Window>(gantry), 0x0400, 27, 0xC0010001, 1000 + 5000));
+  EXPECT_LE(readings - before, 1u);
+  EXPECT_TRUE(PumpUntil(*ws, [&] { return host.output().find("message 0x0400") != std::string::npos; }));
+
+  // With time left, the same look-up finds the host at the end of the list.
+  auto unhurried = windows(1000);
+  EXPECT_EQ(unhurried.find("Gantry", {}, 1000 + 1000000), static_cast<Window>(gantry));
+}
+
+TEST_F(HostDeadline, ALookUpWithoutTimeLeftFindsNothing) {
+  Child host({BinDir() + "/gantry"});
+  NativeHandle gantry = 0;
+  ASSERT_TRUE(PumpUntil(*ws, [&] { return (gantry = ws->findForeignWindow(u"Gantry")) != 0; }));
+  // Both ways of listing the windows: the manager's list, and the children of
+  // the root window where there is no list.
+  for (bool list : {true, false}) {
+    SCOPED_TRACE(list ? "client list" : "children of the root");
+    if (list)
+      connection->setTypedLongs(connection->root(), "_NET_CLIENT_LIST", "WINDOW", {static_cast<long>(gantry)});
+    else
+      connection->deleteProperty(connection->root(), "_NET_CLIENT_LIST");
+    connection->flush();
+    EXPECT_EQ(windows(7000).find("Gantry", {}, 7000), None);
+    EXPECT_EQ(windows(7000).find("Gantry", {}, 7000 + 5000), static_cast<Window>(gantry));
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // xdotool and checked with xprop, xwininfo and screenshots. Runs bare and
 // under openbox (see with_display.sh).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -302,6 +305,78 @@ TEST_F(EndToEnd, HostGoneOrSilentStillLetsTheViewerEnd) {
     EXPECT_NE(host.output().find("message 0x0400 wparam 27 lparam 0xC0010001"), std::string::npos)
         << option;
   }
+}
+
+// The window destroyed by another X client: the program ends as a close
+// would end it, with status 0.
+TEST_F(EndToEnd, FrameDestroyedByAnotherClientEndsTheViewerAsACloseWould) {
+  settings(kPlainSettings);
+  const NativeHandle frame = start();
+  ASSERT_NE(frame, 0u);
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(other, nullptr);
+  XDestroyWindow(other, static_cast<Window>(frame));
+  XSync(other, False);
+  XCloseDisplay(other);
+  int status = -1;
+  ASSERT_TRUE(ended(&status)) << "the viewer runs on without a window";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The display goes away under the viewer (its server ends): one line on
+// stderr says so, and the exit status is not 0.
+TEST_F(EndToEnd, LosingTheDisplayIsReportedAndEndsWithStatusOne) {
+  settings(kPlainSettings);
+  Child server({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+  std::string number;
+  ASSERT_TRUE(WaitUntil([&] {
+    number = server.output();
+    return !number.empty() && number.back() == '\n';
+  })) << "no server of its own";
+  number.pop_back();
+  viewer = std::make_unique<Child>(std::vector<std::string>{
+      "/bin/sh", "-c", "DISPLAY=:$1 exec \"$0\" \"$2\" \"$3\" 2>&1", (dir / "orvela").string(), number,
+      (dir / "big.log").string(), "Lost display"});
+  ASSERT_TRUE(WaitUntil([&] {
+    return Shell("DISPLAY=:" + number + " xdotool search --name '^Lost display$' 2>/dev/null") != "";
+  })) << viewer->output();
+  server.kill();
+  int status = -1;
+  ASSERT_TRUE(ended(&status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string err = viewer->output();
+  EXPECT_EQ(err, "orvela: the connection to the X display \":" + number + "\" was lost\n");
+}
+
+// A run under valgrind: keys, the scroll bar's arrow held until it repeats,
+// the trough, then Escape. Uninitialised values that decide a jump, invalid
+// accesses and definite leaks of the program's own fail it.
+TEST_F(EndToEnd, RunUnderValgrindHasNoMemoryErrors) {
+#ifdef ORVELA_SANITIZED_BUILD
+  GTEST_SKIP() << "a sanitizer build cannot run under valgrind";
+#endif
+  if (Shell("command -v valgrind") == "") GTEST_SKIP() << "valgrind is not installed";
+  settings(kPlainSettings);
+  viewer = std::make_unique<Child>(std::vector<std::string>{
+      "/bin/sh", "-c", "exec valgrind --quiet --error-exitcode=99 --leak-check=no \"$0\" \"$1\" \"$2\" 2>&1",
+      (dir / "orvela").string(), (dir / "big.log").string(), "Under valgrind"});
+  const NativeHandle frame = WaitForWindow("Under valgrind", 60000);
+  ASSERT_NE(frame, 0u) << viewer->output();
+  auto info = Info(frame);
+  ASSERT_TRUE(info);
+  const int barX = info->width - 1 - 8;
+  auto at = [&](int x, int y) {
+    return "xdotool mousemove --window " + Hex(frame) + " " + std::to_string(x) + " " + std::to_string(y);
+  };
+  Shell(at(barX, info->height - 1 - 8) + " mousedown 1 sleep 1 mouseup 1");  // repeats of the down arrow
+  Shell(at(barX, info->height / 2) + " mousedown 1 sleep 0.6 mouseup 1");  // and of the trough
+  press(frame, "Next End Home Down Right Left");
+  usleep(500 * 1000);
+  press(frame, "Escape");
+  int status = -1;
+  ASSERT_TRUE(WaitUntil([&] { return viewer->exited(&status); }, 60000));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << viewer->output();
+  EXPECT_EQ(viewer->output().find("=="), std::string::npos) << viewer->output();
 }
 
 }  // namespace

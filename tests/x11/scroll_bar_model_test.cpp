@@ -58,8 +58,7 @@ TEST(ScrollBarTracker, ArrowsSendLineCodesRepeatingWhileHeldThenEndScroll) {
   ScrollBarTracker t;
   EXPECT_EQ(t.press(l, 105, 210, 1000), (Ns{{kSbLineDown, 0}}));
   EXPECT_EQ(t.tick(l, 1000 + kFirstRepeatMs - 1), Ns{});
-  ASSERT_TRUE(t.nextDeadline().has_value());
-  EXPECT_EQ(*t.nextDeadline(), 1000 + kFirstRepeatMs);
+  EXPECT_EQ(t.nextDeadline(), 1000 + kFirstRepeatMs);
   EXPECT_EQ(t.tick(l, 1000 + kFirstRepeatMs), (Ns{{kSbLineDown, 0}}));
   EXPECT_EQ(t.tick(l, 1000 + kFirstRepeatMs + kRepeatMs), (Ns{{kSbLineDown, 0}}));
   // Off the arrow it pauses, back on it it goes on.
@@ -94,7 +93,7 @@ TEST(ScrollBarTracker, DraggedThumbTracksAndReportsItsPositionOnRelease) {
   const ScrollBarLayout l = LayoutScrollBar(kBar, 0, 30000, 0);  // thumb 16..32
   ScrollBarTracker t;
   EXPECT_EQ(t.press(l, 105, 20, 0), Ns{});  // grabbed 4 pixels below its top
-  EXPECT_FALSE(t.nextDeadline().has_value());
+  EXPECT_EQ(t.nextDeadline(), kNoDeadline);
   EXPECT_EQ(t.motion(l, 105, 104), (Ns{{kSbThumbTrack, 15000}}));  // top at 100
   ASSERT_TRUE(t.draggedThumbTop().has_value());
   EXPECT_EQ(*t.draggedThumbTop(), 100);
