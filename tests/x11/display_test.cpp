@@ -523,7 +523,7 @@ class HostDeadline : public X11Display {
 };
 
 TEST_F(HostDeadline, TheLookUpStopsAtTheDeadlineAndTheSendThenWaitsNoLonger) {
-  Child host({BinDir() + "/gantry"});
+  Child host({BinDir() + "/gantry", "--no-reply"});
   NativeHandle gantry = 0;
   ASSERT_TRUE(PumpUntil(*ws, [&] { return (gantry = ws->findForeignWindow(u"Gantry")) != 0; }));
   // A client list forged by another program: 100 000 ids of no window, the
@@ -537,10 +537,11 @@ TEST_F(HostDeadline, TheLookUpStopsAtTheDeadlineAndTheSendThenWaitsNoLonger) {
   auto lookUp = windows(1000);
   EXPECT_EQ(lookUp.find("Gantry", {}, 1000 + 5000), None);
   EXPECT_LE(readings, 5002u) << "the look-up read windows after its deadline";
-  // The deadline has passed: the message is sent, the answer not waited for.
+  // The deadline has passed: the message is sent, and the answer (which
+  // this host never gives) not waited for: one look at the clock.
   const std::uint64_t before = readings;
   EXPECT_FALSE(lookUp.send(static_cast<Window>(gantry), 0x0400, 27, 0xC0010001, 1000 + 5000));
-  EXPECT_LE(readings - before, 1u);
+  EXPECT_EQ(readings - before, 1u);
   EXPECT_TRUE(PumpUntil(*ws, [&] { return host.output().find("message 0x0400") != std::string::npos; }));
 
   // With time left, the same look-up finds the host at the end of the list.
