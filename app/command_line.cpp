@@ -40,3 +40,17 @@ void SplitCommandLine(const CString& line, CString& path, CString& title) {
     }
   }
 }
+
+StartArguments ArgumentsToStart(int argc, const char* const* argv, bool (*exists)(const char*)) {
+  StartArguments start;
+  if (argc == 2 && std::string_view(argv[1]).find('"') != std::string_view::npos && !exists(argv[1])) {
+    start.commandLine = CString::FromUtf8(argv[1]);
+    return start;
+  }
+  start.commandLine = BuildCommandLine(argc, argv);
+  if (argc < 2) return start;
+  start.whole = true;
+  start.path = CString::FromUtf8(argv[1]);
+  if (argc > 2) start.title = CString::FromUtf8(argv[2]);
+  return start;
+}

@@ -11,6 +11,7 @@
 #include "app/settings_location.h"
 #include "app/usage.h"
 #include "platform/code_page.h"
+#include "platform/file_service.h"
 #include "platform/window_system.h"
 
 COrvelaApp theApp;
@@ -38,6 +39,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   windowSystem->setRunReport(&ViewerRunReport());
-  const CString commandLine = BuildCommandLine(argc, argv);
-  return AfxWinMain(std::move(windowSystem), commandLine);
+  const StartArguments start = ArgumentsToStart(argc, argv, [](const char* path) {
+    std::uint32_t attributes = 0;
+    return orvela::platform::LookUpPath(path, attributes);
+  });
+  theApp.m_bWholeArguments = start.whole ? TRUE : FALSE;
+  theApp.m_strArgumentPath = start.path;
+  theApp.m_strArgumentTitle = start.title;
+  return AfxWinMain(std::move(windowSystem), start.commandLine);
 }

@@ -57,7 +57,12 @@ BOOL COrvelaApp::InitInstance() {
   }
 
   CString path, title;
-  SplitCommandLine(CString(m_lpCmdLine), path, title);
+  if (m_bWholeArguments) {
+    path = m_strArgumentPath;
+    title = m_strArgumentTitle;
+  } else {
+    SplitCommandLine(CString(m_lpCmdLine), path, title);
+  }
 
   m_pTextFile = new CTSMStdioFile;
   if (!m_pTextFile->Open(path, kReadDenyWrite, nullptr)) {

@@ -16,6 +16,10 @@ class COrvelaApp : public CWinApp {
   // Start-up ended with a message instead of a viewer (the line index could
   // not be allocated); the process then ends with status 1, not 0.
   BOOL m_bStartupFailed;
+  // Set before start-up when the process arguments are the path and the
+  // title as they stand; m_lpCmdLine is then not split (see ArgumentsToStart).
+  BOOL m_bWholeArguments = FALSE;
+  CString m_strArgumentPath, m_strArgumentTitle;
 
   DECLARE_MESSAGE_MAP()
 

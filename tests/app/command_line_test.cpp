@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
@@ -47,6 +51,49 @@ TEST(BuildCommandLineTest, ShellArgumentsSplitBackIntoTheSameTokens) {
   SplitCommandLine(BuildCommandLine(3, argv), path, title);
   EXPECT_EQ(path.ToUtf8(), argv[1]);
   EXPECT_EQ(title.ToUtf8(), argv[2]);
+}
+
+// How the process arguments become the path and the title. Only the names in
+// `existing` exist.
+TEST(ArgumentsToStartTest, ArgumentsStandAsTheyAreUnlessOneIsAHostLine) {
+  struct Case {
+    std::vector<std::string> args;  // after the program's name
+    bool whole;
+    std::string path, title;
+    std::string commandLine;  // what start-up sees as its command line
+  };
+  const Case cases[] = {
+      {{}, false, "", "", ""},
+      {{"notes.txt"}, true, "notes.txt", "", "notes.txt"},
+      {{"q\"x.txt"}, true, "q\"x.txt", "", "q\"x.txt"},
+      {{"my \"best\" notes.txt", "A \"title\""}, true, "my \"best\" notes.txt", "A \"title\"",
+       "\"my \"best\" notes.txt\" \"A \"title\"\""},
+      {{"a\tb\nc \\d", "t", "ignored"}, true, "a\tb\nc \\d", "t", "\"a\tb\nc \\d\" t ignored"},
+      {{"", "t"}, true, "", "t", "\"\" t"},
+      {{""}, true, "", "", "\"\""},
+      // One argument with a quote that names nothing: a host's command line.
+      {{"\"dir with blanks/f.txt\" \"Build log\""}, false, "dir with blanks/f.txt", "Build log",
+       "\"dir with blanks/f.txt\" \"Build log\""},
+      {{"\"unclosed"}, false, "unclosed", "", "\"unclosed"},
+      // Without a quote a single argument is the path, blanks and all.
+      {{"plain words.txt"}, true, "plain words.txt", "", "\"plain words.txt\""},
+  };
+  static const std::vector<std::string> existing = {"q\"x.txt", "my \"best\" notes.txt"};
+  auto exists = [](const char* p) {
+    return std::find(existing.begin(), existing.end(), std::string(p)) != existing.end();
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"orvela"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    SCOPED_TRACE(c.args.empty() ? std::string("(none)") : c.args[0]);
+    const StartArguments start = ArgumentsToStart(static_cast<int>(argv.size()), argv.data(), exists);
+    EXPECT_EQ(start.whole, c.whole);
+    CString path = start.path, title = start.title;
+    if (!start.whole) SplitCommandLine(start.commandLine, path, title);
+    EXPECT_EQ(path.ToUtf8(), c.path);
+    EXPECT_EQ(title.ToUtf8(), c.title);
+    EXPECT_EQ(start.commandLine.ToUtf8(), c.commandLine);
+  }
 }
 
 }  // namespace

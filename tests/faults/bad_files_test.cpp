@@ -116,20 +116,30 @@ std::vector<BadFile> Table() {
       {"PathWithBytesNotUtf8",
        [](ScriptedViewer& v) { return Arg(v.writeFile("caf\xe9 \xff\xfe.txt", "one\ntwo\n")); },
        ExpectLines({"one", "two"})},
-      // Quotes group blanks on the command line, so a quote in a path splits
-      // it: the first closing quote ends the path.
+      // A path given as its own argument opens whatever it holds, quotes too.
       {"PathWithQuote",
        [](ScriptedViewer& v) {
          v.writeFile("say\"hi\".txt", "one\n");
          return Arg(v.dir() / "say\"hi\".txt");
        },
-       faults::ExpectNotFound},
+       ExpectLines({"one"})},
       {"PathWithBlanksAndQuotes",
        [](ScriptedViewer& v) {
          v.writeFile("my \"best\" notes.txt", "one\n");
          return Arg(v.dir() / "my \"best\" notes.txt");
        },
-       faults::ExpectNotFound},
+       ExpectLines({"one"})},
+      // A single argument with quotes that names nothing is a host's command
+      // line: the quoted path, then the title.
+      {"HostCommandLine",
+       [](ScriptedViewer& v) {
+         v.writeFile("dir with blanks.txt", "one\n");
+         return std::vector<std::string>{"\"" + (v.dir() / "dir with blanks.txt").string() + "\" \"Build log\""};
+       },
+       [](const ScriptedViewer::Run& r) {
+         ExpectLines({"one"})(r);
+         EXPECT_EQ(r.of("state").front()["frame"]["title"].asString(), "Build log");
+       }},
       {"EmptyFile", [](ScriptedViewer& v) { return Arg(v.writeFile("empty.txt", "")); },
        ExpectEmptyView},
       {"OneByte", [](ScriptedViewer& v) { return Arg(v.writeFile("one.txt", "x")); },
@@ -249,6 +259,33 @@ TEST_P(BadFileTest, ShownOrRefusedNeverCrashes) {
   testsupport::ProcessOptions options;
   options.timeout = c.timeout;
   c.check(asNobody ? RunAsNobody(v, args, options) : v.run(args, kScript, options));
+}
+
+// Every byte a file name can hold (all but NUL and "/"), in one name and in
+// names that look like quoting: each opens as its own argument, and as the
+// second argument each ASCII one is the title as it stands.
+TEST(FileNames, EveryByteANameCanHoldOpens) {
+  std::string all;
+  for (int b = 1; b < 256; ++b)
+    if (b != '/') all += static_cast<char>(b);
+  const std::string names[] = {all, "\"", "\"\"", " ", "  lead and trail  ", "\t", "\n", "\\", "\\\"",
+                               "\xff\xfe", "caf\xc3\xa9", "a\"b c\"d", "\"q x.txt\" \"T\"", "-", "--help me"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    ScriptedViewer v;
+    const fs::path path = v.writeFile(name, "shown\n");
+    ScriptedViewer::Run r = v.run({path.string()}, "dump\n");
+    faults::ExpectShown(r);
+    ASSERT_FALSE(r.of("state").empty());
+    EXPECT_EQ(Rows(r.of("state").front())[0], "shown");
+    bool ascii = true;
+    for (unsigned char c : name) ascii = ascii && c < 0x80;
+    if (!ascii) continue;
+    r = v.run({path.string(), name}, "dump\n");
+    faults::ExpectShown(r);
+    ASSERT_FALSE(r.of("state").empty());
+    EXPECT_EQ(r.of("state").front()["frame"]["title"].asString(), name);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, BadFileTest, ::testing::ValuesIn(Table()),
