@@ -78,5 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(path == want1, "argument 1 came back as \"" << path.ToUtf8() << "\"");
     FUZZ_CHECK(title == want2, "argument 2 came back as \"" << title.ToUtf8() << "\"");
   }
+
+  // Start-up takes each argument as it stands, quotes and all, unless a
+  // single one with a quote names nothing: then it is split as a line.
+  const int argc = static_cast<int>(argv.size());
+  for (bool named : {false, true}) {
+    const StartArguments start =
+        ArgumentsToStart(argc, argv.data(), named ? +[](const char*) { return true; } : +[](const char*) { return false; });
+    const bool hostLine = argc == 2 && !named && args[1].find('"') != std::string::npos;
+    FUZZ_CHECK(start.whole == !hostLine, "whole " << start.whole << " for " << argc - 1 << " arguments");
+    if (hostLine) {
+      FUZZ_CHECK(start.commandLine == CString::FromUtf8(args[1]), "the host's line was changed");
+      continue;
+    }
+    FUZZ_CHECK(start.path == CString::FromUtf8(args[1]), "the path came back as \"" << start.path.ToUtf8() << "\"");
+    const CString want2 = argc > 2 ? CString::FromUtf8(args[2]) : CString();
+    FUZZ_CHECK(start.title == want2, "the title came back as \"" << start.title.ToUtf8() << "\"");
+  }
   return 0;
 }
