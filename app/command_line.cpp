@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
+#include <cstdint>
 #include <string_view>
+
+#include "platform/file_service.h"
 
 CString BuildCommandLine(int argc, const char* const* argv) {
   CString line;
@@ -39,6 +42,11 @@ void SplitCommandLine(const CString& line, CString& path, CString& title) {
       *tokens[k] += c;
     }
   }
+}
+
+bool PathExists(const char* path) {
+  std::uint32_t attributes = 0;
+  return orvela::platform::LookUpPath(path, attributes);
 }
 
 StartArguments ArgumentsToStart(int argc, const char* const* argv, bool (*exists)(const char*)) {

@@ -23,3 +23,5 @@ struct StartArguments {
   CString path, title;
 };
 StartArguments ArgumentsToStart(int argc, const char* const* argv, bool (*exists)(const char*));
+// Whether the file system has an entry of this name, as opening looks it up.
+bool PathExists(const char* path);

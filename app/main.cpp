@@ -11,7 +11,6 @@
 #include "app/settings_location.h"
 #include "app/usage.h"
 #include "platform/code_page.h"
-#include "platform/file_service.h"
 #include "platform/window_system.h"
 
 COrvelaApp theApp;
@@ -39,10 +38,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   windowSystem->setRunReport(&ViewerRunReport());
-  const StartArguments start = ArgumentsToStart(argc, argv, [](const char* path) {
-    std::uint32_t attributes = 0;
-    return orvela::platform::LookUpPath(path, attributes);
-  });
+  const StartArguments start = ArgumentsToStart(argc, argv, PathExists);
   theApp.m_bWholeArguments = start.whole ? TRUE : FALSE;
   theApp.m_strArgumentPath = start.path;
   theApp.m_strArgumentTitle = start.title;
