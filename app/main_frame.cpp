@@ -7,6 +7,6 @@ END_MESSAGE_MAP()
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
   // No title bar, system menu, sizing border or boxes.
-  cs.style &= static_cast<LONG>(0xFF30FFFF);
+  cs.style &= ~static_cast<LONG>(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
   return CFrameWnd::PreCreateWindow(cs) ? TRUE : FALSE;
 }

@@ -42,8 +42,6 @@ BOOL COrvelaApp::InitInstance() {
   LoadLanguageModule(m_hInstance, m_hLangResource);
   AfxSetResourceHandle(m_hLangResource);
 
-  LoadStdProfileSettings(4);
-
   const orvela::settings::SettingsFileChoice settings = SettingsFileChoiceOfThisRun();
   ReportUnreadableSettings(settings);
   m_strIniPath = CString::FromUtf8(settings.path);

@@ -115,7 +115,6 @@ void DeferDelete(CObject* object);
 // Access to CWnd's private state for the framework's own code.
 struct AfxWndAccess {
   static void SetStyle(CWnd& wnd, DWORD style);
-  static void SetExStyle(CWnd& wnd, DWORD style);
   static BOOL SetPos(CWnd& wnd, HWND after, int x, int y, int cx, int cy, UINT flags);
   static void SetRectFromSystem(CWnd& wnd, const orvela::platform::Rect& outer);
   static void Recalc(CWnd& wnd);

@@ -14,11 +14,8 @@ LONG GetWindowLong(HWND hWnd, int nIndex) {
 
 LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong) {
   CWnd* wnd = CWnd::FromHandle(hWnd);
-  if (!wnd || (nIndex != GWL_STYLE && nIndex != GWL_EXSTYLE)) return 0;
-  if (nIndex == GWL_EXSTYLE) {
-    AfxWndAccess::SetExStyle(*wnd, static_cast<DWORD>(dwNewLong));
-    return 0;
-  }
+  // No window system here reads an extended style, so none is kept.
+  if (!wnd || nIndex != GWL_STYLE) return 0;
   const LONG previous = static_cast<LONG>(wnd->GetStyle());
   AfxWndAccess::SetStyle(*wnd, static_cast<DWORD>(dwNewLong));
   return previous;

@@ -28,7 +28,6 @@ CWinApp::CWinApp(LPCTSTR lpszAppName) {
 CWinApp::~CWinApp() {
   for (CDocTemplate* t : m_templates) delete t;
   m_templates.clear();
-  delete m_pRecentFileList;
   if (g_app == this) g_app = nullptr;
 }
 
@@ -52,11 +51,6 @@ BOOL CWinApp::PreTranslateMessage(MSG* pMsg) {
   for (CWnd* wnd = CWnd::FromHandle(pMsg->hwnd); wnd; wnd = wnd->GetParent())
     if (wnd->PreTranslateMessage(pMsg)) return TRUE;
   return FALSE;
-}
-
-void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
-  delete m_pRecentFileList;
-  m_pRecentFileList = nMaxMRU ? new CRecentFileList(nMaxMRU) : nullptr;
 }
 
 void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) {

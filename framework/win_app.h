@@ -13,18 +13,6 @@
 class CWnd;
 class CDocTemplate;
 
-// The recent-file list. The program only reads files, so the list stays
-// empty and is never written anywhere.
-class CRecentFileList {
- public:
-  explicit CRecentFileList(UINT nSize) : m_nSize(nSize) {}
-  int GetSize() const { return static_cast<int>(m_nSize); }
-  int GetCount() const { return 0; }
-
- private:
-  UINT m_nSize;
-};
-
 class CWinApp : public CCmdTarget {
   DECLARE_DYNAMIC(CWinApp)
  public:
@@ -42,7 +30,6 @@ class CWinApp : public CCmdTarget {
   virtual int ExitInstance();
   virtual BOOL PreTranslateMessage(MSG* pMsg);
 
-  void LoadStdProfileSettings(UINT nMaxMRU = 4);
   // The application owns the template from now on.
   void AddDocTemplate(CDocTemplate* pTemplate);
   const std::vector<CDocTemplate*>& GetDocTemplates() const { return m_templates; }
@@ -56,7 +43,6 @@ class CWinApp : public CCmdTarget {
   LPTSTR m_lpCmdLine = nullptr;
   CWnd* m_pMainWnd = nullptr;
   LPCTSTR m_pszAppName = nullptr;
-  CRecentFileList* m_pRecentFileList = nullptr;
   MSG m_msgCur;  // the last message taken; the quit message after Run
 
   DECLARE_MESSAGE_MAP()

@@ -72,7 +72,6 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     cs.cy = kDefaultHeight;
   }
   m_dwStyle = static_cast<DWORD>(cs.style);
-  m_dwExStyle = cs.dwExStyle;
   m_strText = cs.lpszName ? cs.lpszName : u"";
   m_rect = RECT{cs.x, cs.y, cs.x + (cs.cx > 0 ? cs.cx : 0), cs.y + (cs.cy > 0 ? cs.cy : 0)};
   m_bSizeSent = false;

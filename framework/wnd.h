@@ -72,13 +72,11 @@ class CWnd : public CCmdTarget {
   void SetWindowText(LPCTSTR lpszString);
   int GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const;
   void GetWindowText(CString& rString) const;
-  int GetWindowTextLength() const;
 
   // Geometry. A top-level window's rectangle is its outer rectangle in screen
   // coordinates; a child's is in its parent's client coordinates.
   BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
   void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
-  void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
   void GetWindowRect(LPRECT lpRect) const;
   void GetClientRect(LPRECT lpRect) const;
   BOOL ShowWindow(int nCmdShow);
@@ -157,7 +155,6 @@ class CWnd : public CCmdTarget {
   friend struct AfxWndAccess;
 
   DWORD m_dwStyle = 0;
-  DWORD m_dwExStyle = 0;
   CString m_strText;
   RECT m_rect{};         // see GetWindowRect
   SIZE m_client{};       // client width and height

@@ -38,7 +38,6 @@ void AfxWndAccess::SetStyle(CWnd& wnd, DWORD style) {
   if (wnd.m_pParent && ((old ^ style) & (WS_VSCROLL | WS_HSCROLL))) wnd.RecalcClient();
 }
 
-void AfxWndAccess::SetExStyle(CWnd& wnd, DWORD style) { wnd.m_dwExStyle = style; }
 
 BOOL AfxWndAccess::SetPos(CWnd& wnd, HWND after, int x, int y, int cx, int cy, UINT flags) {
   if (!wnd.m_hWnd) return FALSE;
@@ -160,7 +159,6 @@ int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
 }
 
 void CWnd::GetWindowText(CString& rString) const { rString = m_strText; }
-int CWnd::GetWindowTextLength() const { return m_strText.GetLength(); }
 
 // ---- Geometry -----------------------------------------------------------------
 
@@ -172,12 +170,6 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
   AfxWndAccess::SetPos(*this, nullptr, x, y, nWidth, nHeight,
                        SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
-}
-
-void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
-  if (lpRect)
-    MoveWindow(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top,
-               bRepaint);
 }
 
 void CWnd::GetWindowRect(LPRECT lpRect) const {

@@ -1,4 +1,4 @@
-// The general heap, for blocks the program allocates once and fills from
+// The general heap, for storage the program allocates once and fills from
 // start to end, such as the line index.
 #pragma once
 #include <cstddef>
@@ -6,12 +6,12 @@
 namespace orvela::platform {
 
 // bytes from the heap, or null when there are not so many. Pages are resident
-// only once written; a large block asks the system for huge pages, so that
+// only once written; a large allocation asks the system for huge pages, so that
 // filling it takes one page fault every 2 MiB rather than every 4 KiB.
 void* HeapAllocate(std::size_t bytes);
 
-// Gives back a block from HeapAllocate; null does nothing.
-void HeapRelease(void* block);
+// Gives back what HeapAllocate gave; null does nothing.
+void HeapRelease(void* memory);
 
 // How many bytes of the pages that [block, block + bytes) touches are
 // resident: a measure of what a block that is filled as it goes costs.

@@ -20,25 +20,25 @@ COrvelaApp* App() { return static_cast<COrvelaApp*>(AfxGetApp()); }
 
 // How much is indexed between two readings of the clock: at least one line,
 // and further lines while the read position has moved less than Bytes() since
-// the block began. The size doubles after every block that the clock did not
-// see (0 ms), up to kMaxBlockBytes, and halves after one that took more than
-// 1 ms. A clock that moves at every reading therefore keeps the block at one
-// line, and a pass or tick ends within about a block of its time.
-class IndexBlock {
+// the batch began. The size doubles after every batch that the clock did not
+// see (0 ms), up to kMaxBatchBytes, and halves after one that took more than
+// 1 ms. A clock that moves at every reading therefore keeps the batch at one
+// line, and a pass or tick ends within about a batch of its time.
+class IndexBatch {
  public:
-  explicit IndexBlock(DWORD start) : m_last(start) {}
+  explicit IndexBatch(DWORD start) : m_last(start) {}
   ULONGLONG Bytes() const { return m_bytes; }
   void Measure(DWORD now) {
     const DWORD took = now - m_last;
     m_last = now;
     if (took == 0)
-      m_bytes = m_bytes * 2 < kMaxBlockBytes ? m_bytes * 2 : kMaxBlockBytes;
+      m_bytes = m_bytes * 2 < kMaxBatchBytes ? m_bytes * 2 : kMaxBatchBytes;
     else if (took > 1)
       m_bytes = m_bytes / 2 > 1 ? m_bytes / 2 : 1;
   }
 
  private:
-  static constexpr ULONGLONG kMaxBlockBytes = 256 * 1024;
+  static constexpr ULONGLONG kMaxBatchBytes = 256 * 1024;
   ULONGLONG m_bytes = 1;
   DWORD m_last;
 };
@@ -70,7 +70,7 @@ BOOL COrvelaView::AllocateLineIndex() {
 void COrvelaView::RunFirstIndexPass() {
   CTSMStdioFile* file = App()->m_pTextFile;
   const DWORD t0 = ::GetTickCount();
-  IndexBlock block(t0);
+  IndexBatch batch(t0);
   bool outOfTime = false;
   for (;;) {
     const DWORD now = ::GetTickCount();
@@ -78,7 +78,7 @@ void COrvelaView::RunFirstIndexPass() {
       outOfTime = true;
       break;
     }
-    block.Measure(now);
+    batch.Measure(now);
     if (m_lineIndex.Count() >= m_nMaxLines) {
       AfxMessageBox(IDS_MAX_LINES_OVERFLOW, MB_OK, static_cast<UINT>(-1));
       break;
@@ -86,7 +86,7 @@ void COrvelaView::RunFirstIndexPass() {
     // Each entry is the read position before its line; m_nextIndexPos is
     // set after the loop, whichever way it ends.
     const CTSMStdioFile::SkippedLines got =
-        orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, block.Bytes());
+        orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, batch.Bytes());
     if (got.bEndOfFile) break;
   }
   m_nextIndexPos = file->GetReadPosition();
@@ -96,7 +96,7 @@ void COrvelaView::RunFirstIndexPass() {
 void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
   CTSMStdioFile* file = App()->m_pTextFile;
   const DWORD t0 = ::GetTickCount();
-  IndexBlock block(t0);
+  IndexBatch batch(t0);
   // Composition moves the read position between ticks.
   file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
   auto stopWhenFull = [&]() {
@@ -110,9 +110,9 @@ void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
   if (!stopWhenFull()) {
     for (;;) {
       const CTSMStdioFile::SkippedLines got =
-          orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, block.Bytes());
+          orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, batch.Bytes());
       // The entries are in place. The scroll bar follows the count once per
-      // block: nothing can look at it between two lines of a tick, and it
+      // batch: nothing can look at it between two lines of a tick, and it
       // ends as it would after one update per line, since it depends only on
       // the count, the top line and the rows.
       if (got.nLines > 0) UpdateScrollBar();
@@ -126,7 +126,7 @@ void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
         m_nextIndexPos = file->GetReadPosition();
         break;
       }
-      block.Measure(now);
+      batch.Measure(now);
       if (stopWhenFull()) break;
     }
   }

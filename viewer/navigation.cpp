@@ -5,7 +5,7 @@
 namespace {
 // The last character of the longest piece a row can show stays in reach.
 constexpr int kMaxFirstColumn = static_cast<int>(COrvelaView::kReadCapacity) - 2;
-constexpr double kThumbToFraction = 3.3333333333333335e-05;  // 1 / 30000
+constexpr double kThumbToFraction = 3.3333333333333335e-05;  // 1 / kScrollRange, as a constant
 }  // namespace
 
 // The top line of the last full page.
@@ -99,8 +99,10 @@ void COrvelaView::UpdateScrollBar() {
   if (m_lineIndex.Count() != static_cast<UINT>(m_nVisibleRows)) {
     double ratio = static_cast<double>(m_nTopLine) /
                    static_cast<double>(static_cast<int>(m_lineIndex.Count()) - m_nVisibleRows);
-    if (ratio > 30000.0) ratio = 30000.0;
-    SetScrollPos(SB_VERT, static_cast<int>(ratio * 30000.0), TRUE);
+    // A top line within the last full page gives a ratio of at most 1; the cap
+    // only keeps the product within an int when the rows outnumber the lines.
+    if (ratio > kScrollRange) ratio = kScrollRange;
+    SetScrollPos(SB_VERT, static_cast<int>(ratio * kScrollRange), TRUE);
   }
   LONG style = ::GetWindowLong(m_hWnd, GWL_STYLE);
   if (m_lineIndex.Count() > static_cast<UINT>(m_nVisibleRows))

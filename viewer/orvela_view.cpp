@@ -30,8 +30,8 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr LONG kFrameStyleWithTitle = 0x00C80000;   // title bar and system menu
-constexpr LONG kFrameStyleThinBorder = 0x00880000;  // thin border and system menu
+constexpr LONG kFrameStyleWithTitle = WS_CAPTION | WS_SYSMENU;
+constexpr LONG kFrameStyleThinBorder = WS_BORDER | WS_SYSMENU;
 constexpr UINT kHostMessage = 0x0400;
 constexpr WPARAM kEscapeKey = 27;
 constexpr LPARAM kEscapeKeyUp = 0xC0010001;  // repeat 1, scan code 1, key released
@@ -44,7 +44,6 @@ COrvelaView::COrvelaView()
     : m_nVisibleRows(10),
       m_nTopLine(0),
       m_nTabSize(static_cast<UINT>(ReadSetting(Setting(u"Tab", u"NumSpaces"), IniPath()))),
-      m_nTabFill(0),
       m_cyClient(0),
       m_nFirstColumn(0),
       m_nMaxLines(0),
@@ -60,8 +59,6 @@ COrvelaView::~COrvelaView() {
   if (m_nTimerId != 0 && m_hWnd) KillTimer(m_nTimerId);
   m_nTimerId = 0;
 }
-
-BOOL COrvelaView::PreCreateWindow(CREATESTRUCT& cs) { return CView::PreCreateWindow(cs); }
 
 void COrvelaView::OnInitialUpdate() {
   CView::OnInitialUpdate();

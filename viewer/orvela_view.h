@@ -12,7 +12,6 @@ class COrvelaView : public CView {
 
  public:
   ~COrvelaView() override;
-  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   void OnInitialUpdate() override;
   void OnDraw(CDC* pDC) override;
   // Keys go to the prompt line (and the help screen) before the accelerator
@@ -41,7 +40,6 @@ class COrvelaView : public CView {
   int m_nVisibleRows;
   int m_nTopLine;
   UINT m_nTabSize;
-  int m_nTabFill;
   CFont m_font;
   int m_cyClient;
   int m_nFirstColumn;

@@ -23,7 +23,6 @@ void COrvelaView::ComposePage() {
         // The next tab stop strictly beyond the column; a width of 0 gives
         // no spaces at all.
         const UINT fill = m_nTabSize == 0 ? 0 : m_nTabSize - column % m_nTabSize;
-        m_nTabFill = static_cast<int>(fill);
         const UINT room = static_cast<UINT>(kMaxRowLength - row.GetLength());
         row.AppendChar(u' ', static_cast<int>(fill < room ? fill : room));
         column += fill;

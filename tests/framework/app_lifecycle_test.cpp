@@ -82,10 +82,6 @@ TEST_F(Lifecycle, TheApplicationGetsCommandLineInstanceAndTitle) {
   EXPECT_EQ(CString(app->m_lpCmdLine), u"file.txt");
   ASSERT_NE(app->m_pszAppName, nullptr);
   EXPECT_EQ(CString(app->m_pszAppName), u"Folium");
-  app->LoadStdProfileSettings(4);
-  ASSERT_NE(app->m_pRecentFileList, nullptr);
-  EXPECT_EQ(app->m_pRecentFileList->GetSize(), 4);
-  EXPECT_EQ(app->m_pRecentFileList->GetCount(), 0);
 }
 
 TEST_F(Lifecycle, ADestroyNotificationPostedToTheMainFrameEndsTheLoop) {

@@ -17,6 +17,7 @@
 #include "framework/string.h"
 #include "settings/settings_table.h"
 #include "tests/support/scripted_viewer.h"
+#include "tests/platform/test_files.h"
 
 namespace fs = std::filesystem;
 using testsupport::Json;
@@ -28,22 +29,7 @@ using testsupport::RunScript;
 
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "orvela-install-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using orvela::testing::TempDir;
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -47,8 +47,8 @@ TEST(ViewerComposition, HugeTabWidthIsCutAtTheRowLimit) {
   h.setSettings("[Tab]\nNumSpaces=999999999\n");
   auto file = h.writeFile("t.txt", "\tx\n");
   ASSERT_TRUE(h.start(Quote(file)));
-  EXPECT_EQ(h.view()->m_rowText[0].GetLength(), COrvelaView::kMaxRowLength);
-  EXPECT_EQ(h.view()->m_nTabFill, 999999999);
+  // The tab's spaces fill the whole row; the x after them is cut off.
+  EXPECT_EQ(h.row(0), std::string(COrvelaView::kMaxRowLength, ' '));
 }
 
 TEST(ViewerComposition, EveryVisibleRowIsComposedAndPaintedInTallWindows) {
