@@ -14,4 +14,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
+# The system settings in /etc are the administrator's to edit: a conffile,
+# which an upgrade does not overwrite.
+if(IS_ABSOLUTE ${ORVELA_INSTALL_XDGDIR})
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles "${ORVELA_INSTALL_XDGDIR}/orvela/Orvela.INI\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
+endif()
 include(CPack)

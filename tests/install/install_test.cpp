@@ -290,6 +290,11 @@ TEST(DebianPackage, UnpacksIntoAScratchRootAndRuns) {
   EXPECT_EQ(depends.exitCode, 0) << depends.err;
   EXPECT_NE(depends.out.find("libc6"), std::string::npos) << depends.out;  // from the linked libraries
 
+  if (!ORVELA_XDGDIR_MOVES) {
+    auto conffiles = RunProcess(ORVELA_DPKG_DEB, {"--info", deb.string(), "conffiles"});
+    EXPECT_EQ(conffiles.out, std::string(ORVELA_XDGDIR) + "/orvela/Orvela.INI\n") << conffiles.err;
+  }
+
   const fs::path root = scratch.path() / "root";
   auto unpack = RunProcess(ORVELA_DPKG, {"-x", deb.string(), root.string()});
   ASSERT_EQ(unpack.exitCode, 0) << unpack.err;
