@@ -7,14 +7,23 @@
 #ifndef ORVELA_INSTALL_CONFIG_DIR
 #define ORVELA_INSTALL_CONFIG_DIR ""
 #endif
+#ifndef ORVELA_INSTALL_PROGRAM_DIR
+#define ORVELA_INSTALL_PROGRAM_DIR "lib/orvela"
+#endif
 
 namespace {
 
 // The install's etc/xdg is compiled in either as an absolute path or, for an
-// install that may be moved, relative to the executable's folder.
+// install that may be moved, relative to the executable's folder. Only an
+// executable in its installed folder (PREFIX/lib/orvela) has one: a copy
+// elsewhere, or the build tree's, reads no install's settings.
 std::string InstallConfigDir(const std::filesystem::path& executableDir) {
   const std::filesystem::path dir(ORVELA_INSTALL_CONFIG_DIR);
   if (dir.empty()) return {};
+  const std::string folder = executableDir.lexically_normal().string();
+  const std::string installed = std::string("/").append(ORVELA_INSTALL_PROGRAM_DIR);
+  if (folder.size() < installed.size() || folder.compare(folder.size() - installed.size(), installed.size(), installed) != 0)
+    return {};
   return (dir.is_absolute() ? dir : executableDir / dir).lexically_normal().string();
 }
 

@@ -178,6 +178,21 @@ TEST(InstalledTree, HoldsTheProgramItsModulesItsSettingsManualAndDesktopEntry) {
       << help.out;
 }
 
+// A copy of the executable outside an install's lib/orvela has no install's
+// own settings: beside it, the user's folder and the system folders only.
+TEST(SettingsLookup, ACopyElsewhereHasNoInstallSettings) {
+  TempDir scratch;
+  testsupport::ScriptedViewer copy;
+  auto help = RunProcess(copy.executable().string(), {"--help"}, Isolated(scratch.path()));
+  ASSERT_EQ(help.exitCode, 0);
+  const std::string list = help.out.substr(help.out.find("Looked for in this order"));
+  EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4) << list;
+  EXPECT_NE(list.find((copy.dir() / "Orvela.INI").string()), std::string::npos) << list;
+  EXPECT_NE(list.find((scratch.path() / "no-user-config" / "orvela" / "Orvela.INI").string()), std::string::npos);
+  EXPECT_NE(list.find((scratch.path() / "no-system-config" / "orvela" / "Orvela.INI").string()), std::string::npos);
+  EXPECT_NE(help.out.find("Settings file: none found"), std::string::npos) << help.out;
+}
+
 // The shipped file keeps every behaviour of the code's defaults but the
 // capacity: a run with it and a run without any settings file show the same.
 TEST(InstalledTree, ShippedSettingsDifferFromTheDefaultsOnlyInCapacity) {
