@@ -3,7 +3,9 @@
 // it through its row, when it needs it (each read still opens, scans and
 // closes the file); --help, the README and the tests list the same rows.
 //
-// Adding a setting is adding its row here and reading it where it is needed:
+// Adding a setting is adding its row here (and its entry to the manual page
+// dist/orvela.1 and the shipped dist/Orvela.INI, which the install tests keep
+// in step with this table) and reading it where it is needed:
 //   ReadSetting(Setting(u"View", u"LineNumbers"), path)
 // Setting() looks the row up while compiling, so a key that has no row does
 // not build.

@@ -219,7 +219,7 @@ TEST(InstalledTree, ShippedSettingsDifferFromTheDefaultsOnlyInCapacity) {
     expected[name] = ShownValue(row);
   }
   expected["[Alloc] MaxNumLines"] = "500000000";
-  EXPECT_EQ(values, expected);
+  EXPECT_EQ(values, expected) << "dist/Orvela.INI holds every row of settings/settings_table.h, each with its default";
 
   TempDir scratch;
   testsupport::ScriptedViewer bare, withShipped;
@@ -270,7 +270,8 @@ TEST(InstalledTree, ManualPageHasNoWarningsAndListsTheSettingsTable) {
   // Each row of the settings table, with its default, as the table has it.
   for (const SettingRow& row : SettingRows()) {
     const std::string tag = "[" + CString(row.section).ToUtf8() + "] " + CString(row.key).ToUtf8() + "=" + ShownValue(row);
-    EXPECT_NE(r.out.find("       " + tag + "\n"), std::string::npos) << tag;
+    EXPECT_NE(r.out.find("       " + tag + "\n"), std::string::npos)
+        << tag << ": dist/orvela.1 lists every row of settings/settings_table.h under SETTINGS";
   }
 }
 
