@@ -44,6 +44,26 @@ std::string ViewReport() {
   } else {
     out.raw("prompt", "null");
   }
+  // A run that never searched reports as it always has.
+  const orvela::viewer::ViewSearch& s = v->m_search;
+  if (s.state != orvela::viewer::SearchState::none) {
+    out.raw("search", JsonMembers()
+                          .string("pattern", s.typed.view())
+                          .stringUtf8("direction", s.backward ? "backward" : "forward")
+                          .stringUtf8("state", orvela::viewer::SearchStateName(s.state))
+                          .string("message", s.message.view())
+                          .object());
+    // The highlighted columns [begin, end) of each row shown.
+    std::vector<std::string> highlights;
+    for (int r = 0; r < n; ++r) {
+      std::vector<std::string> spans;
+      if (static_cast<std::size_t>(r) < s.rowSpans.size())
+        for (const auto& [b, e] : s.rowSpans[static_cast<std::size_t>(r)])
+          spans.push_back("[" + std::to_string(b) + "," + std::to_string(e) + "]");
+      highlights.push_back(orvela::platform::JsonArray(spans));
+    }
+    out.raw("highlights", orvela::platform::JsonArray(highlights));
+  }
   return out.members();
 }
 

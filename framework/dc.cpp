@@ -60,8 +60,15 @@ BOOL CDC::ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCTSTR lpszSt
     run.clip = {client.left, client.top, client.right, client.bottom};
   }
   run.font = m_font;
+  run.highlight = m_bHighlight != FALSE;
   m_paint.runs.push_back(std::move(run));
   return TRUE;
+}
+
+BOOL CDC::SetHighlight(BOOL bHighlight) {
+  const BOOL old = m_bHighlight;
+  m_bHighlight = bHighlight;
+  return old;
 }
 
 BOOL CDC::TextOut(int x, int y, LPCTSTR lpszString, int nCount) {

@@ -67,6 +67,10 @@ class CDC : public CObject {
   BOOL ExtTextOut(int x, int y, UINT nOptions, LPCRECT lpRect, LPCTSTR lpszString, UINT nCount,
                   LPINT lpDxWidths);
   BOOL TextOut(int x, int y, LPCTSTR lpszString, int nCount);
+  // Text output from now on is drawn in the window system's selection
+  // colours (TRUE) or plainly (FALSE, as a fresh device context draws);
+  // gives the previous choice.
+  BOOL SetHighlight(BOOL bHighlight);
 
   // What was drawn so far.
   const orvela::platform::ViewPaint& GetPaint() const { return m_paint; }
@@ -78,6 +82,7 @@ class CDC : public CObject {
   CWnd* m_pWnd = nullptr;
   CFont* m_pFont = nullptr;
   orvela::platform::FontHandle m_font = 0;
+  BOOL m_bHighlight = FALSE;
   orvela::platform::ViewPaint m_paint;
 };
 

@@ -115,10 +115,13 @@ struct TextRun {
   std::u16string text;
   Rect clip;
   FontHandle font = 0;
+  // Drawn in the selection colours (reverse: window colour on text colour),
+  // its clip filled: a search match.
+  bool highlight = false;
 };
 
 // One paint of the view: the client area erased to the window colour (white),
-// then the runs drawn in black.
+// then the runs drawn in black, or highlighted.
 struct ViewPaint {
   std::vector<TextRun> runs;
 };

@@ -93,21 +93,50 @@ void COrvelaView::RunFirstIndexPass() {
   if (outOfTime) m_nTimerId = SetTimer(kTimerEvent, kTimerIntervalMs, nullptr);
 }
 
-void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
+BOOL COrvelaView::StopIndexingWhenFull() {
+  if (m_lineIndex.Count() < m_nMaxLines) return FALSE;
+  // Stopped before the box, so no tick runs inside the box's own loop.
+  KillTimer(m_nTimerId);
+  m_nTimerId = 0;
+  AfxMessageBox(IDS_MAX_LINES_OVERFLOW, MB_OK, static_cast<UINT>(-1));
+  return TRUE;
+}
+
+BOOL COrvelaView::IndexMoreForSearch(ULONGLONG nBytes) {
+  // Without the timer the index is complete: the first pass reached the end
+  // of the file, or the index is full and has said so.
+  if (m_nTimerId == 0 || m_lineIndex.Count() >= m_nMaxLines) return FALSE;
+  CTSMStdioFile* file = App()->m_pTextFile;
+  file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
+  const CTSMStdioFile::SkippedLines got =
+      orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, nBytes);
+  if (got.nLines > 0) UpdateScrollBar();
+  if (got.bEndOfFile) {
+    m_nextIndexPos = got.endOfFilePos;
+    return got.nLines > 0 ? TRUE : FALSE;
+  }
+  m_nextIndexPos = file->GetReadPosition();
+  // A full index is told by the next tick, as indexing tells it.
+  return got.nLines > 0 ? TRUE : FALSE;
+}
+
+void COrvelaView::OnTimer(UINT_PTR nIDEvent) {
+  // The view's timers: indexing, and a search that runs in slices.
+  if (nIDEvent == kSearchTimerEvent) {
+    RunSearchSlice(kSearchSliceMs);
+  } else {
+    IndexTick();
+  }
+  Default();
+}
+
+void COrvelaView::IndexTick() {
   CTSMStdioFile* file = App()->m_pTextFile;
   const DWORD t0 = ::GetTickCount();
   IndexBatch batch(t0);
   // Composition moves the read position between ticks.
   file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
-  auto stopWhenFull = [&]() {
-    if (m_lineIndex.Count() < m_nMaxLines) return false;
-    // Stopped before the box, so no tick runs inside the box's own loop.
-    KillTimer(m_nTimerId);
-    m_nTimerId = 0;
-    AfxMessageBox(IDS_MAX_LINES_OVERFLOW, MB_OK, static_cast<UINT>(-1));
-    return true;
-  };
-  if (!stopWhenFull()) {
+  if (!StopIndexingWhenFull()) {
     for (;;) {
       const CTSMStdioFile::SkippedLines got =
           orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, batch.Bytes());
@@ -127,8 +156,7 @@ void COrvelaView::OnTimer(UINT_PTR /*nIDEvent*/) {
         break;
       }
       batch.Measure(now);
-      if (stopWhenFull()) break;
+      if (StopIndexingWhenFull()) break;
     }
   }
-  Default();
 }

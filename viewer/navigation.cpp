@@ -3,8 +3,6 @@
 #include "viewer/orvela_view.h"
 
 namespace {
-// The last character of the longest piece a row can show stays in reach.
-constexpr int kMaxFirstColumn = static_cast<int>(COrvelaView::kReadCapacity) - 2;
 constexpr double kThumbToFraction = 3.3333333333333335e-05;  // 1 / kScrollRange, as a constant
 }  // namespace
 

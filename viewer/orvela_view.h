@@ -4,6 +4,7 @@
 #include "framework/afxwin.h"
 #include "viewer/line_positions.h"
 #include "viewer/prompt_line.h"
+#include "viewer/view_search.h"
 
 class COrvelaView : public CView {
  protected:
@@ -29,6 +30,14 @@ class COrvelaView : public CView {
   static constexpr int kMaxRowLength = 16384;
   static constexpr UINT kReadCapacity = 2047;
   static constexpr int kScrollRange = 30000;
+  // The horizontal offset's limit: the last character of the longest piece
+  // a row can show stays in reach.
+  static constexpr int kMaxFirstColumn = static_cast<int>(kReadCapacity) - 2;
+  // The indexing timer is event 1; a search that runs in slices has its own.
+  static constexpr UINT_PTR kSearchTimerEvent = 2;
+  static constexpr UINT kSearchTimerIntervalMs = 10;
+  static constexpr DWORD kSearchFirstSliceMs = 100;
+  static constexpr DWORD kSearchSliceMs = 50;
 
   // The view's data, in the order the rest of the viewer relies on.
   // The line index: the read position of every line indexed so far; its
@@ -50,6 +59,9 @@ class COrvelaView : public CView {
   // The one line at the bottom of the view that asks, shows progress or a
   // message (prompt_line.h). Opening or changing it repaints the view.
   CPromptLine m_prompt;
+  // Searching (search_commands.cpp): the last pattern, the last search's
+  // state, a search running in slices, and the highlighted columns.
+  orvela::viewer::ViewSearch m_search;
 
  protected:
   afx_msg void OnLastPage();
@@ -74,6 +86,27 @@ class COrvelaView : public CView {
   // Line index (line_index.cpp).
   BOOL AllocateLineIndex();
   void RunFirstIndexPass();
+  void IndexTick();
+  // Index full: stops the timer and says so, once; TRUE when full.
+  BOOL StopIndexingWhenFull();
+  // Indexes about nBytes more for a search that has reached the end of the
+  // index, while the indexing timer runs (within the capacity, as a tick
+  // would); FALSE when nothing more can be indexed now.
+  BOOL IndexMoreForSearch(ULONGLONG nBytes);
+
+  // Search (search_commands.cpp).
+  void OpenSearchPrompt(bool backward);
+  void StartSearch(const CString& typed, bool backward);
+  void RepeatSearch(bool reverse);
+  void RunSearchSlice(DWORD sliceMs);
+  void EndSearch(std::optional<std::uint64_t> entry);
+  void CancelSearch();
+  void ShowMatch(std::uint64_t entry);
+  void ShowSearchProgress();
+  // Keys that cancel a running search instead of doing what they do.
+  bool CancelsSearch(UINT vk) const;
+  // The highlighted columns of composed row r from its line.
+  void MarkMatches(int row, std::u16string_view line);
   // Row height of the display font on a device context.
   int RowHeight(CDC& dc);
   // The top of the line at the bottom of the view (the prompt's), or -1 when

@@ -31,6 +31,11 @@ void COrvelaView::ComposePage() {
         ++column;
       }
     }
+    MarkMatches(r, std::u16string_view(line, read));
   }
+  // Rows without a line show no match.
+  const int composed = static_cast<int>(i - static_cast<UINT>(m_nTopLine));
+  for (int r = composed < 0 ? 0 : composed; r < static_cast<int>(m_search.rowSpans.size()); ++r)
+    m_search.rowSpans[static_cast<std::size_t>(r)].clear();
   Invalidate(TRUE);
 }

@@ -30,7 +30,19 @@ void COrvelaView::OnDraw(CDC* pDC) {
   // Composition sizes the rows for the window; a paint before the first
   // composition has none.
   for (int r = 0; r < m_nVisibleRows && r < m_rowText.GetSize(); ++r) {
-    if (bottom < 0 || y + h <= bottom) DrawText(*pDC, 0, y, m_rowText[r]);
+    if (bottom < 0 || y + h <= bottom) {
+      const CString& row = m_rowText[r];
+      DrawText(*pDC, 0, y, row);
+      // Matches again over the row, in the selection colours.
+      if (static_cast<std::size_t>(r) < m_search.rowSpans.size()) {
+        for (const auto& [b, e] : m_search.rowSpans[static_cast<std::size_t>(r)]) {
+          const int x = pDC->GetTextExtent(row.Left(b)).cx;
+          const BOOL old = pDC->SetHighlight(TRUE);
+          DrawText(*pDC, x, y, row.Mid(b, e - b));
+          pDC->SetHighlight(old);
+        }
+      }
+    }
     y += h;
   }
   if (bottom >= 0) DrawText(*pDC, 0, bottom, m_prompt.GetText());

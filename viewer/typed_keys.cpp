@@ -3,6 +3,11 @@
 #include "viewer/orvela_view.h"
 
 BOOL COrvelaView::PreTranslateMessage(MSG* pMsg) {
+  // Escape or a navigation key cancels a running search, and does only that.
+  if (pMsg->message == WM_KEYDOWN && CancelsSearch(static_cast<UINT>(pMsg->wParam))) {
+    CancelSearch();
+    return TRUE;
+  }
   if (pMsg->message == WM_KEYDOWN && m_prompt.OnKeyDown(static_cast<UINT>(pMsg->wParam))) return TRUE;
   return CView::PreTranslateMessage(pMsg);
 }
@@ -11,4 +16,12 @@ void COrvelaView::OnKeyDown(UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nFlags*/) {
 
 void COrvelaView::OnChar(UINT nChar, UINT /*nRepCnt*/, UINT /*nFlags*/) {
   if (m_prompt.OnChar(static_cast<char32_t>(nChar))) return;
+  // less's search keys.
+  switch (nChar) {
+    case u'/': OpenSearchPrompt(false); break;
+    case u'?': OpenSearchPrompt(true); break;
+    case u'n': RepeatSearch(false); break;
+    case u'N': RepeatSearch(true); break;
+    default: break;
+  }
 }

@@ -31,8 +31,12 @@ std::string FrameJson(const FrameState& frame) {
 std::string PaintedJson(const ViewPaint& paint) {
   std::vector<std::string> runs;
   runs.reserve(paint.runs.size());
-  for (const TextRun& run : paint.runs)
-    runs.push_back(JsonMembers().number("x", run.x).number("y", run.y).string("text", run.text).object());
+  for (const TextRun& run : paint.runs) {
+    JsonMembers m;
+    m.number("x", run.x).number("y", run.y).string("text", run.text);
+    if (run.highlight) m.boolean("highlight", true);  // only then, so plain runs read as they always have
+    runs.push_back(m.object());
+  }
   return JsonArray(runs);
 }
 

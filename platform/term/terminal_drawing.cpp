@@ -136,7 +136,7 @@ void TerminalBackend::drawView(const Frame& frame) {
     if (y < text.top || y >= text.bottom) continue;
     int clipLeft = std::max(text.left, text.left + run.clip.left);
     int clipRight = std::min(text.right, text.left + run.clip.right);
-    PutText(y, text.left + run.x, run.text, clipLeft, clipRight, A_NORMAL);
+    PutText(y, text.left + run.x, run.text, clipLeft, clipRight, run.highlight ? A_REVERSE : A_NORMAL);
   }
 }
 

@@ -225,7 +225,12 @@ void FrameWindow::paint(const ViewPaint& paint) {
   buffer_.fill(text, kWindowColour);
   for (const TextRun& run : paint.runs) {
     const Rect clip = Intersect(Offset(run.clip, text.left, text.top), text);
-    buffer_.text(fonts_, run.font, text.left + run.x, text.top + run.y, run.text, clip);
+    if (run.highlight) {
+      buffer_.fill(clip, kTextColour);
+      buffer_.text(fonts_, run.font, text.left + run.x, text.top + run.y, run.text, clip, kWindowColour);
+    } else {
+      buffer_.text(fonts_, run.font, text.left + run.x, text.top + run.y, run.text, clip);
+    }
   }
   drawChrome();
   buffer_.present();
