@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks: tools/bench.sh [SIZE]. SIZE is the size of
+# Builds and runs the benchmarks: tools/bench.sh [search] [SIZE] ("search":
+# only the search rows). SIZE is the size of
 # each input file (default 1G; 64M for a quick run). The inputs are made in
 # $TMPDIR (default /tmp), which needs about twice SIZE free, and removed
 # afterwards. Run it on a quiet machine: the figures are wall times.
@@ -11,4 +12,5 @@ orvela_install_deps
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --target orvela-bench
-exec "$build/bin/orvela-bench" "${1:-1G}"
+[ $# -eq 0 ] && set -- 1G
+exec "$build/bin/orvela-bench" "$@"

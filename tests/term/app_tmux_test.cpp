@@ -159,6 +159,40 @@ TEST_F(ViewerInTmux, FirstScreenThenPagingAndColumns) {
   EXPECT_EQ(tmux.waitExit(), 0);
 }
 
+TEST_F(ViewerInTmux, SearchPromptAndHighlight) {
+  std::string data = write("data.txt", NumberedLines(100) + "the needle and a needle\n" + NumberedLines(50));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+  ASSERT_TRUE(rowShows(tmux, 1, Numbered(0))) << tmux.dump();
+  // The prompt takes the bottom row of the view while it is open.
+  tmux.keys({"/", "n", "e", "e", "d", "l", "e"});
+  EXPECT_TRUE(rowShows(tmux, 22, "/needle")) << tmux.dump();
+  tmux.keys({"Enter"});
+  ASSERT_TRUE(rowShows(tmux, 1, "the needle and a needle")) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 22, Numbered(20))) << tmux.dump();  // the prompt is closed
+  // Both matches in reverse video, and nothing else on the row.
+  std::string row;
+  ASSERT_TRUE(tmux.waitFor([&](const std::vector<std::string>&) {
+    auto lines = tmux.screenWithAttributes();
+    row = lines.size() > 1 ? lines[1] : "";
+    return row.find("needle") != std::string::npos && row.find("\x1b[7m") != std::string::npos;
+  })) << row;
+  std::size_t reversed = 0;
+  for (std::size_t at = row.find("\x1b[7m"); at != std::string::npos; at = row.find("\x1b[7m", at + 1)) {
+    ++reversed;
+    EXPECT_EQ(row.compare(at + 4, 6, "needle"), 0) << row;
+  }
+  EXPECT_EQ(reversed, 2u) << row;
+  // Not found: a message in the prompt line, and nothing moves.
+  tmux.keys({"/", "z", "z", "z", "Enter"});
+  EXPECT_TRUE(rowShows(tmux, 22, "Pattern not found")) << tmux.dump();
+  EXPECT_EQ(Row(tmux.screen(), 1), "the needle and a needle");
+  tmux.keys({"Escape"});  // takes the message away
+  EXPECT_TRUE(rowShows(tmux, 22, Numbered(20))) << tmux.dump();
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
 TEST_F(ViewerInTmux, WheelScrollsThreeLinesPerStep) {
   std::string data = write("data.txt", NumberedLines(200));
   TmuxSession tmux(80, 24);

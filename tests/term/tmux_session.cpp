@@ -120,6 +120,14 @@ std::vector<std::string> TmuxSession::screen() {
   return lines;
 }
 
+std::vector<std::string> TmuxSession::screenWithAttributes() {
+  std::vector<std::string> lines;
+  std::istringstream in(tmux({"capture-pane", "-p", "-e", "-N", "-t", "t"}).output);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
 std::string TmuxSession::display(const std::string& format) {
   std::string out = tmux({"display-message", "-p", "-t", "t", format}).output;
   while (!out.empty() && out.back() == '\n') out.pop_back();

@@ -42,6 +42,9 @@ class TmuxSession {
   void resize(int columns, int rows);
 
   std::vector<std::string> screen();  // the visible lines
+  // The visible lines with their attributes as SGR escape sequences
+  // (reverse video is ESC [7m).
+  std::vector<std::string> screenWithAttributes();
   std::string display(const std::string& format);
 
   // Polls the screen until the predicate holds; false after the timeout.

@@ -218,6 +218,35 @@ TEST_F(EndToEnd, KeysMoveTheViewAsTheScreenshotShows) {
   EXPECT_TRUE(shows(0, 0));
 }
 
+TEST_F(EndToEnd, SearchHighlightsTheMatchInTheSelectionColours) {
+  settings(kPlainSettings);
+  const NativeHandle frame = start();
+  ASSERT_NE(frame, 0u);
+  const Cell cell = CourierNew12();
+  // The first line of 50 letters is line 49: it becomes the top line, its
+  // 50 cells filled dark with the letters light; the next line's cells
+  // behind its one letter stay light.
+  press(frame, "slash");
+  Shell("xdotool type --delay 20 " + std::string(50, 'X'));
+  press(frame, "Return");
+  auto darkShare = [&](const GrayImage& shot, int row, int fromCell, int toCell) {
+    int dark = 0, all = 0;
+    for (int y = 1 + row * cell.rowHeight; y < 1 + (row + 1) * cell.rowHeight; ++y)
+      for (int x = 1 + fromCell * cell.width; x < 1 + toCell * cell.width; ++x, ++all)
+        if (shot.at(x, y) < 128) ++dark;
+    return all == 0 ? 0.0 : static_cast<double>(dark) / all;
+  };
+  double matched = 0, next = 1;
+  const bool ok = WaitUntil([&] {
+    GrayImage shot = Screenshot(frame);
+    if (shot.width == 0) return false;
+    matched = darkShare(shot, 0, 0, 50);
+    next = darkShare(shot, 1, 2, 50);
+    return matched > 0.6 && next == 0.0;
+  }, 5000);
+  EXPECT_TRUE(ok) << "dark share of the match " << matched << ", of the row below " << next;
+}
+
 TEST_F(EndToEnd, ScrollBarClickAndDragMoveTheView) {
   settings(kPlainSettings);
   const NativeHandle frame = start();
