@@ -203,6 +203,20 @@ TEST(ReadError, InASettingsLookupTheDefaultsApply) {
   }
 }
 
+// A settings file that is a link to a file of the system whose reads fail.
+TEST(ReadError, ASettingsFileThatCannotBeReadGivesTheDefaults) {
+  ScriptedViewer v;
+  std::ifstream mem("/proc/self/mem", std::ios::binary);
+  char c;
+  if (!mem.is_open() || mem.read(&c, 1)) GTEST_SKIP() << "/proc/self/mem reads here";
+  fs::create_symlink("/proc/self/mem", v.dir() / "Orvela.INI");
+  auto file = v.writeFile("data.txt", "\tx\n");
+  auto r = v.run({file.string()}, "dump\n");
+  faults::ExpectShown(r);
+  EXPECT_EQ(r.lastState()["view"]["tab_size"].asInt(), 4);
+  EXPECT_EQ(Rows(r.lastState())[0], "    x");
+}
+
 // "No data now" from a read ends the data for now: nothing waits.
 TEST(BlockingRead, NoDataNowIsTheEndOfTheDataForNow) {
   ScriptedViewer folder;
