@@ -363,9 +363,17 @@ TEST_F(EndToEnd, LosingTheDisplayIsReportedAndEndsWithStatusOne) {
     return !number.empty() && number.back() == '\n';
   })) << "no server of its own";
   number.pop_back();
+#ifdef ORVELA_SANITIZED_BUILD
+  // On a dead connection the backend lets its X objects go without freeing
+  // them (nothing can be asked of the server any more), which the leak
+  // checker would report as the program ends.
+  const std::string checks = "ASAN_OPTIONS=detect_leaks=0 ";
+#else
+  const std::string checks;
+#endif
   viewer = std::make_unique<Child>(std::vector<std::string>{
-      "/bin/sh", "-c", "DISPLAY=:$1 exec \"$0\" \"$2\" \"$3\" 2>&1", (dir / "orvela").string(), number,
-      (dir / "big.log").string(), "Lost display"});
+      "/bin/sh", "-c", checks + "DISPLAY=:$1 exec \"$0\" \"$2\" \"$3\" 2>&1", (dir / "orvela").string(),
+      number, (dir / "big.log").string(), "Lost display"});
   ASSERT_TRUE(WaitUntil([&] {
     return Shell("DISPLAY=:" + number + " xdotool search --name '^Lost display$' 2>/dev/null") != "";
   })) << viewer->output();
