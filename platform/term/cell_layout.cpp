@@ -7,9 +7,21 @@
 namespace orvela::platform::term {
 namespace {
 
+// The format characters that draw nothing of their own but change how the
+// terminal orders or joins the text around them: bidirectional embeddings,
+// overrides, isolates and marks, zero-width spaces and joiners, line and
+// paragraph separators, the byte-order mark, invisible operators, tags.
+// Passed on raw they would let a line display in another order than its
+// characters; they are shown like control characters instead.
+bool IsFormatCharacter(char32_t c) {
+  return c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
+         (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE007F);
+}
+
 // -1: unprintable, 0: rides on the previous cell, 1 or 2: columns.
 int CharacterWidth(char32_t c) {
-  if (c == 0 || IsSurrogate(c)) return -1;
+  if (c == 0 || IsSurrogate(c) || IsFormatCharacter(c)) return -1;
   int w = ::wcwidth(static_cast<wchar_t>(c));
   return w > 2 ? -1 : w;
 }

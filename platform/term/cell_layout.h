@@ -1,8 +1,9 @@
 // How text occupies character cells: one cell per ordinary character, two for
 // a wide one (as wcwidth says in the current locale), combining characters
 // stacked on the cell before them, and a substitute for anything that cannot
-// be shown (control characters, lone surrogates), so that nothing written to
-// the terminal can move its cursor or change its modes.
+// be shown (control characters, lone surrogates, the invisible format
+// characters such as bidirectional overrides), so that nothing written to the
+// terminal can move its cursor, change its modes or reorder the text.
 #pragma once
 #include <string>
 #include <string_view>

@@ -356,6 +356,33 @@ TEST_F(ViewerInTmux, WideAndCombiningCharactersKeepWholeCells) {
   EXPECT_EQ(tmux.waitExit(), 0);
 }
 
+// Bidirectional and invisible format characters, and NULs, in the file's
+// text and in the title reach the terminal as substitutes, never raw, so
+// every row shows its characters in their order.
+TEST_F(ViewerInTmux, FormatCharactersShowAsSubstitutes) {
+  settings("[Window]\nTitlebar=1\n");
+  std::string data = write("bidi.txt", std::string("ab\u202Ecd|\n"
+                                                   "\u2066x\u2069\u200Dy\uFEFFz\u200B|\n"
+                                                   "p\u2028q\u061Cr\u200Fs|\n"
+                                                   "n") +
+                                           std::string(1, '\0') + "u|\n");
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data) + " " + ShellQuote("T\u202Eitle\u200D"))));
+  ASSERT_TRUE(tmux.waitForText("cd|")) << tmux.dump();
+  auto s = tmux.screen();
+  const std::string sub = "\uFFFD";
+  EXPECT_EQ(Cells(s[0], 1, 7), "T" + sub + "itle" + sub) << tmux.dump();
+  EXPECT_EQ(Row(s, 1), "ab" + sub + "cd|") << tmux.dump();
+  EXPECT_EQ(Row(s, 2), sub + "x" + sub + sub + "y" + sub + "z" + sub + "|") << tmux.dump();
+  EXPECT_EQ(Row(s, 3), "p" + sub + "q" + sub + "r" + sub + "s|") << tmux.dump();
+  EXPECT_EQ(Row(s, 4), "n" + sub + "u|") << tmux.dump();
+  for (const std::string& line : s)
+    for (const char* raw : {"\u202E", "\u2066", "\u2069", "\u200D", "\uFEFF", "\u200B", "\u2028", "\u061C", "\u200F"})
+      EXPECT_EQ(line.find(raw), std::string::npos) << line;
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
 TEST_F(ViewerInTmux, SettingsPlaceTheFrameWithItsTitleBar) {
   settings("[Window]\nTitlebar=1\n[ScreenPosition]\nx=5\ny=2\nWidth=40\nHeight=10\n");
   std::string data = write("data.txt", NumberedLines(100));

@@ -39,6 +39,34 @@ TEST_F(CellLayout, WidthsOfCharacterKinds) {
   for (const WidthCase& c : cases) EXPECT_EQ(CellsWidth(c.text), c.width) << c.what;
 }
 
+// Bidirectional and invisible format characters each show as one
+// substitute cell, never raw: otherwise a line could display in an order
+// other than its characters'.
+TEST_F(CellLayout, FormatCharactersShowAsSubstitutes) {
+  const char32_t format[] = {0x061C, 0x180E, 0x200B, 0x200C, 0x200D, 0x200E, 0x200F, 0x2028, 0x2029,
+                             0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2060, 0x2064, 0x2066, 0x2067,
+                             0x2068, 0x2069, 0x206F, 0xFEFF, 0xFFF9, 0xFFFB, 0x1D173, 0xE0001, 0xE007F};
+  for (char32_t c : format) {
+    std::u16string text = u"a";
+    if (c > 0xFFFF) {
+      text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      text += static_cast<char16_t>(c);
+    }
+    text += u"b";
+    auto cells = LayoutCells(text);
+    ASSERT_EQ(cells.size(), 3u) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(cells[0].chars, std::u32string(U"a")) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(cells[1].chars, std::u32string(1, SubstituteCharacter())) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(cells[2].chars, std::u32string(U"b")) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(cells[2].column, 2);
+  }
+  // Combining marks and punctuation nearby are untouched.
+  EXPECT_EQ(CellsWidth(u"e\u0301"), 1);
+  EXPECT_EQ(LayoutCells(u"\u2010").front().chars, std::u32string(U"\u2010"));
+}
+
 TEST_F(CellLayout, CellsCarryColumnsAndCombiningCharacters) {
   auto cells = LayoutCells(u"a\u6F22e\u0301\x07");
   ASSERT_EQ(cells.size(), 4u);
