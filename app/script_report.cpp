@@ -23,7 +23,14 @@ std::string ViewReport() {
   const LOGFONT& lf = v->m_font.GetDescription();
   std::vector<std::string> rows;
   const int n = static_cast<int>(std::min<long long>(v->m_nVisibleRows, v->m_rowText.GetSize()));
-  for (int r = 0; r < n; ++r) rows.push_back(orvela::platform::JsonString(v->m_rowText[r].view()));
+  std::vector<std::string> rowUnits;  // the raw units of rows that JSON cannot carry whole
+  for (int r = 0; r < n; ++r) {
+    const std::u16string_view row = v->m_rowText[r].view();
+    rows.push_back(orvela::platform::JsonString(row));
+    if (orvela::platform::HasLoneSurrogate(row))
+      rowUnits.push_back(
+          orvela::platform::JsonMembers().number("row", r).raw("units", orvela::platform::JsonUnits(row)).object());
+  }
   JsonMembers out;
   out.number("top_line", v->m_nTopLine)
       .number("first_column", v->m_nFirstColumn)
@@ -38,7 +45,8 @@ std::string ViewReport() {
                        .number("height", lf.lfHeight)
                        .number("weight", lf.lfWeight)
                        .object())
-      .raw("rows", orvela::platform::JsonArray(rows));
+      .raw("rows", orvela::platform::JsonArray(rows))
+      .raw("row_units", orvela::platform::JsonArray(rowUnits));
   if (v->m_prompt.IsShown()) {
     out.string("prompt", v->m_prompt.GetText().view());
   } else {

@@ -8,7 +8,7 @@ build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxft-dev libfontco
                 libncurses-dev libpcre2-dev fonts-liberation2 fonts-dejavu-core)
 test_packages=(googletest libgtest-dev libgmock-dev clang libclang-rt-dev
                xvfb xauth xdotool openbox x11-apps x11-utils imagemagick tmux valgrind
-               man-db desktop-file-utils dpkg-dev)
+               man-db desktop-file-utils dpkg-dev jq python3)
 
 orvela_install_deps() {
   local wanted=("${build_packages[@]}")

@@ -33,8 +33,10 @@ std::string JsonString(std::u16string_view text) {
       case u'\t': out += "\\t"; continue;
       default: break;
     }
-    if (u < 0x20 || IsSurrogate(u)) {
-      AppendEscape(out, u);  // a lone surrogate, which UTF-8 cannot carry
+    if (u < 0x20) {
+      AppendEscape(out, u);
+    } else if (IsSurrogate(u)) {
+      AppendUtf8CodePoint(out, 0xFFFD);  // a lone one, which strict parsers refuse even escaped
     } else {
       AppendUtf8CodePoint(out, u);
     }
@@ -44,6 +46,21 @@ std::string JsonString(std::u16string_view text) {
 }
 
 std::string JsonStringUtf8(std::string_view text) { return JsonString(Utf8ToUtf16Escaped(text)); }
+
+bool HasLoneSurrogate(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size();)
+    if (IsSurrogate(NextCodePoint(text, i))) return true;
+  return false;
+}
+
+std::string JsonUnits(std::u16string_view text) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(static_cast<unsigned>(text[i]));
+  }
+  return out + "]";
+}
 
 std::string JsonHex32(std::uint32_t value) {
   char buffer[16];

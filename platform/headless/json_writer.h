@@ -11,11 +11,16 @@ namespace orvela::platform {
 // A quoted JSON string of UTF-16 text, in UTF-8. Quotes, backslashes and the
 // control characters below U+0020 are escaped (\b \f \n \r \t, else \u00XX);
 // a surrogate pair becomes its 4-byte UTF-8 character; a lone surrogate, which
-// UTF-8 cannot carry, is written as a \uXXXX escape (lower-case hex).
+// UTF-8 cannot carry and strict parsers refuse even as an escape, is written
+// as U+FFFD.
 std::string JsonString(std::u16string_view text);
-// The same for UTF-8 input (script lines, file names); bytes that are not
-// valid UTF-8 come out as \udc80..\udcff escapes.
+// The same for UTF-8 input (script lines, file names); each byte that is not
+// valid UTF-8 comes out as U+FFFD.
 std::string JsonStringUtf8(std::string_view text);
+// Whether the text holds a surrogate that is half of no pair.
+bool HasLoneSurrogate(std::u16string_view text);
+// The text's UTF-16 units as a JSON array of numbers.
+std::string JsonUnits(std::u16string_view text);
 // A 32-bit word as a quoted hex string: "0x00880000" (upper-case digits).
 std::string JsonHex32(std::uint32_t value);
 // A JSON array of already written values.

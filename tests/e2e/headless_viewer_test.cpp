@@ -1,6 +1,7 @@
 // The real executable, driven through its scripting mode on real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/scripted_viewer.h"
@@ -274,6 +275,73 @@ TEST(HeadlessViewer, TallWindowsShowEveryLine) {
       for (int i = 0; i < rows; ++i) EXPECT_EQ(shown[i], "line " + std::to_string(top + i)) << k;
     }
   }
+}
+
+// Every line the scripting mode writes is JSON that strict parsers accept,
+// lone surrogates included: a surrogate pair cut at a piece's end and lone
+// ones in a UTF-16 file, bytes that are not UTF-8 in the title and in a
+// command. The rows carry U+FFFD for each lone unit, and row_units the raw
+// units of those rows.
+TEST(HeadlessViewer, OutputIsStrictJsonWithLoneSurrogatesReplaced) {
+  ScriptedViewer v;
+  auto units = [](std::u16string_view text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t u : text) {
+      bytes += static_cast<char>(u & 0xFF);
+      bytes += static_cast<char>(u >> 8);
+    }
+    return bytes;
+  };
+  // 2045 units and a pair: the pair is cut by the piece of 2046.
+  const std::u16string text = std::u16string(2045, u'a') + u"\xD83D\xDE00\n" + u"x\xD83Dy\n" + u"\xDE00\n";
+  auto file = v.writeFile("lone.txt", units(text));
+  auto r = v.run({file.string(), "T\xFF\xFE"}, "dump\nfrob\xFF\xC3nicate\ndump\n");
+  ASSERT_EQ(r.process.exitCode, 0) << r.process.err;
+  const std::string fffd = "\xEF\xBF\xBD";
+  auto st = r.of("state");
+  ASSERT_EQ(st.size(), 2u);
+  auto rows = Rows(st[0]);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0], std::string(2045, 'a') + fffd);
+  EXPECT_EQ(rows[1], fffd);
+  EXPECT_EQ(rows[2], "x" + fffd + "y");
+  EXPECT_EQ(rows[3], fffd);
+  EXPECT_EQ(Text(st[0]["frame"]["title"]), "T" + fffd + fffd);
+  const Json& raw = st[0]["view"]["row_units"];
+  ASSERT_EQ(raw.size(), 4u);
+  const long long lone[] = {0xD83D, 0xDE00, 0xD83D, 0xDE00};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(raw.items()[i]["row"].asInt(), static_cast<long long>(i));
+    const auto& u = raw.items()[i]["units"].items();
+    ASSERT_FALSE(u.empty());
+    EXPECT_EQ(i == 2 ? u[1].asInt() : u.back().asInt(), lone[i]) << i;
+  }
+  bool painted = false;
+  for (const Json& run : st[0]["view"]["painted"].items()) painted = painted || Text(run["text"]) == "x" + fffd + "y";
+  EXPECT_TRUE(painted);
+  ASSERT_FALSE(r.of("error").empty());
+  EXPECT_NE(Text(r.of("error")[0]["text"]).find(fffd + fffd), std::string::npos);
+
+  // jq refuses a lone surrogate even as an escape; Python's parser is made
+  // strict by encoding every string it read as UTF-8.
+  testsupport::ProcessOptions input;
+  input.input = r.process.out;
+  auto jq = testsupport::RunProcess("/usr/bin/env", {"jq", "-c", "."}, input);
+  EXPECT_EQ(jq.exitCode, 0) << jq.err;
+  EXPECT_EQ(std::count(jq.out.begin(), jq.out.end(), '\n'), std::count(r.process.out.begin(), r.process.out.end(), '\n'));
+  const char* strict =
+      "import json, sys\n"
+      "def walk(v):\n"
+      "    if isinstance(v, str): v.encode('utf-8')\n"
+      "    elif isinstance(v, list): [walk(x) for x in v]\n"
+      "    elif isinstance(v, dict): [walk(k) or walk(x) for k, x in v.items()]\n"
+      "n = 0\n"
+      "for line in sys.stdin.buffer.read().decode('utf-8').splitlines():\n"
+      "    walk(json.loads(line)); n += 1\n"
+      "print(n)\n";
+  auto py = testsupport::RunProcess("/usr/bin/env", {"python3", "-c", strict}, input);
+  EXPECT_EQ(py.exitCode, 0) << py.err;
+  EXPECT_EQ(py.out, std::to_string(std::count(r.process.out.begin(), r.process.out.end(), '\n')) + "\n");
 }
 
 TEST(HeadlessViewer, UnknownCommandsAreReported) {

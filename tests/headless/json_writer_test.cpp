@@ -27,15 +27,26 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{u"\u00e9\u20ac", "\"\xc3\xa9\xe2\x82\xac\""},  // 2- and 3-byte UTF-8
                       EscapeCase{u"\U0001F600", "\"\xf0\x9f\x98\x80\""},      // surrogate pair -> 4 bytes
                       EscapeCase{u"\U0010FFFF", "\"\xf4\x8f\xbf\xbf\""},
-                      EscapeCase{u"x\xd83d", "\"x\\ud83d\""},                 // high surrogate at the end
-                      EscapeCase{u"\xde00y", "\"\\ude00y\""},                 // low surrogate alone
-                      EscapeCase{u"\xd83d\x41", "\"\\ud83dA\""},              // high followed by no low
-                      EscapeCase{u"\xd83d\xd83d\xde00", "\"\\ud83d\xf0\x9f\x98\x80\""},
-                      EscapeCase{u"\xdcff", "\"\\udcff\""}));
+                      // A lone surrogate becomes U+FFFD (EF BF BD), never an escape.
+                      EscapeCase{u"x\xd83d", "\"x\xef\xbf\xbd\""},             // high surrogate at the end
+                      EscapeCase{u"\xde00y", "\"\xef\xbf\xbdy\""},             // low surrogate alone
+                      EscapeCase{u"\xd83d\x41", "\"\xef\xbf\xbd" "A\""},          // high followed by no low
+                      EscapeCase{u"\xd83d\xd83d\xde00", "\"\xef\xbf\xbd\xf0\x9f\x98\x80\""},
+                      EscapeCase{u"\xde00\xd83d", "\"\xef\xbf\xbd\xef\xbf\xbd\""},  // a pair reversed
+                      EscapeCase{u"\xdcff", "\"\xef\xbf\xbd\""}));
 
-TEST(JsonStringUtf8, ValidTextPassesAndBadBytesBecomeEscapedSurrogates) {
+TEST(JsonStringUtf8, ValidTextPassesAndBadBytesBecomeReplacements) {
   EXPECT_EQ(JsonStringUtf8("caf\xc3\xa9 \"x\""), "\"caf\xc3\xa9 \\\"x\\\"\"");
-  EXPECT_EQ(JsonStringUtf8("a\xff" "b\xc3"), "\"a\\udcffb\\udcc3\"");
+  EXPECT_EQ(JsonStringUtf8("a\xff" "b\xc3"), "\"a\xef\xbf\xbd" "b\xef\xbf\xbd\"");
+}
+
+TEST(JsonUnits, LoneSurrogatesAreFoundAndUnitsListed) {
+  EXPECT_FALSE(HasLoneSurrogate(u"plain \U0001F600"));
+  EXPECT_TRUE(HasLoneSurrogate(u"x\xd83d"));
+  EXPECT_TRUE(HasLoneSurrogate(u"\xde00"));
+  EXPECT_TRUE(HasLoneSurrogate(u"\xde00\xd83d"));
+  EXPECT_EQ(JsonUnits(u"a\xd83d"), "[97,55357]");
+  EXPECT_EQ(JsonUnits(u""), "[]");
 }
 
 TEST(JsonHex32, EightUpperCaseDigits) {
