@@ -19,6 +19,7 @@
 #include "bench/search_timing.h"
 #include "bench/viewer_session.h"
 #include "platform/code_page.h"
+#include "textfile/speed_ups.h"
 
 using namespace orvela::bench;
 
@@ -119,6 +120,35 @@ void ThroughputRows(const InputFile& in, const char* label, const char* codePage
   std::fflush(stdout);
 }
 
+// What each speed-up of SkipLines buys: the compact index built with all of
+// them, then with one turned off, then with none; the best of five runs each.
+void SpeedUpRows(const InputFile& in, const char* label, const char* codePage) {
+  SetCodePage(codePage);
+  const std::uint64_t capacity = std::min<std::uint64_t>(in.bytes + 16, 0x7FFFFFFF);
+  struct Config {
+    const char* name;
+    orvela::textfile::SpeedUps on;
+  };
+  const Config configs[] = {{"all on", {true, true, true}},
+                            {"AVX2 off", {false, true, true}},
+                            {"read-ahead off", {true, false, true}},
+                            {"whole blocks off", {true, true, false}},
+                            {"all off", {false, false, false}}};
+  std::printf("\n%s, %s (%llu lines):\n", label, codePage, static_cast<unsigned long long>(in.lines));
+  std::printf("  %-18s %9s %9s %12s\n", "SkipLines", "MB/s", "seconds", "vs all on");
+  IndexRun first;
+  for (const Config& c : configs) {
+    orvela::textfile::SetSpeedUps(c.on);
+    const IndexRun run = TimeIndex(in.path, IndexMethod::compact, capacity, 5);
+    if (&c == configs) first = run;
+    std::printf("  %-18s %9.0f %9.3f %11.2fx%s\n", c.name, MBps(in.bytes, run.seconds), run.seconds,
+                run.seconds / first.seconds,
+                run.entries != first.entries || run.finalPos != first.finalPos ? "  THE INDEXES DIFFER" : "");
+    std::fflush(stdout);
+  }
+  orvela::textfile::SetSpeedUps({});
+}
+
 void LookupRows(const InputFile& in, const char* label) {
   SetCodePage("ISO-8859-1");
   const LookupFigures f = TimeLookups(in.path, std::min<std::uint64_t>(in.bytes + 16, 0x7FFFFFFF));
@@ -197,6 +227,19 @@ int main(int argc, char** argv) {
     const bool searchOnly = argc > 1 && std::string(argv[1]) == "search";
     if (searchOnly) --argc, ++argv;
     const char* tmp = std::getenv("TMPDIR");
+    // "speedups [SIZE]": the index with each speed-up of SkipLines turned off.
+    if (argc > 1 && std::string(argv[1]) == "speedups") {
+      const std::uint64_t size = ParseSize(argc > 2 ? argv[2] : "1G");
+      ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
+      PrintMachine(dir.path(), size);
+      const InputKind kinds[] = {InputKind::typical, InputKind::shortLines, InputKind::utf16};
+      for (InputKind kind : kinds) {
+        const InputFile in = MakeInput(kind, dir.file("speedups.txt"), size);
+        SpeedUpRows(in, InputName(kind), kind == InputKind::utf16 ? "UTF-8" : "ISO-8859-1");
+        std::remove(in.path.c_str());
+      }
+      return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "billion") {
       ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
       PrintMachine(dir.path(), 2'000'000'000);

@@ -14,6 +14,7 @@
 
 #include "platform/code_page.h"
 #include "textfile/line_scan.h"
+#include "textfile/speed_ups.h"
 #include "textfile/tsm_stdio_file.h"
 
 using orvela::textfile::LineControl;
@@ -197,7 +198,7 @@ inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
   // left for entries (a block full of LFs, and one to spare) are taken whole
   // while their first LF is close enough to the line's start.
   const std::size_t wholeEnd = std::min(end, budgetLine == 0 ? 0 : budgetLine - 1);
-  const bool wholeBlocks = limitBytes >= 64;
+  const bool wholeBlocks = limitBytes >= 64 && orvela::textfile::WholeBlocksOn();
   std::size_t line = lineInOut;
   std::size_t block = line & ~std::size_t{63};
   orvela::textfile::BlockMarks marks = MarkBlock<kCs, Marker>(w, block, end);

@@ -5,6 +5,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_service.h"
+#include "textfile/speed_ups.h"
 
 using orvela::textfile::TextEncoding;
 
@@ -199,7 +200,7 @@ BOOL CTSMStdioFile::FillWindowAt(ULONGLONG pos) {
   m_nWindowBytes = ReadFromFile(m_window.GetData(), size);
   // Measuring lines reads the file window after window; the next ones are
   // read on another thread meanwhile. A file that ends here is not.
-  if (m_bSkipping && m_nWindowBytes == size) {
+  if (m_bSkipping && m_nWindowBytes == size && orvela::textfile::ReadAheadOn()) {
     if (!m_readAhead) m_readAhead = std::make_unique<orvela::textfile::ReadAhead>(size);
     m_readAhead->Start(m_hFile, pos + size);
   }

@@ -92,7 +92,7 @@ class CTSMStdioFile : public CFile {
   // the piece's LF was reached.
   BOOL ReadLinePiece(UINT nMax, BOOL& bLineEnded);
 
-  // In this order, as the class has always had them.
+  // The members the tests and the fast path look at, in declaration order.
   ULONGLONG m_windowPos;         // file position of m_window[0]
   CArray<BYTE, BYTE> m_window;   // the read window, kWindowSize bytes
   DWORD m_nWindowBytes;          // valid bytes in m_window; 0: empty

@@ -12,6 +12,7 @@
 #include "tests/index/index_differential.h"
 #include "tests/platform/test_files.h"
 #include "textfile/read_ahead.h"
+#include "textfile/speed_ups.h"
 
 using orvela::indexcheck::CompareIndexes;
 using orvela::indexcheck::Index;
@@ -133,4 +134,23 @@ TEST(ReadAhead, ASeekAfterTheFileChangedReadsItAnew) {
   ASSERT_TRUE(r.Open(Wide(path), kViewerFlags));
   r.Seek(static_cast<LONGLONG>(resume), CFile::begin);
   EXPECT_EQ(CompareIndexes(IndexByReadString(r, 2047, 1u << 22), skipped, "after the cut"), "");
+}
+
+// Each speed-up the benchmark can turn off changes only the time: with any of
+// them off the index is the one ReadString gives.
+TEST(SpeedUps, TurningOneOffLeavesTheIndexAsItWas) {
+  TempDir dir;
+  const std::string path = dir.Write("lines.txt", Lines(300000, "s") + std::string(3000, 'x') + "\r\nend");
+  const Index reference = ReferenceIndex(path);
+  const orvela::textfile::SpeedUps cases[] = {
+      {false, true, true}, {true, false, true}, {true, true, false}, {false, false, false}};
+  for (const orvela::textfile::SpeedUps& on : cases) {
+    SCOPED_TRACE(std::string("avx2 ") + (on.avx2 ? "on" : "off") + ", read-ahead " + (on.readAhead ? "on" : "off") +
+                 ", whole blocks " + (on.wholeBlocks ? "on" : "off"));
+    orvela::textfile::SetSpeedUps(on);
+    CTSMStdioFile f;
+    ASSERT_TRUE(f.Open(Wide(path), kViewerFlags));
+    EXPECT_EQ(CompareIndexes(reference, IndexBySkipLines(f, 2047, 1u << 22, 5000, 1u << 20), "switched"), "");
+  }
+  orvela::textfile::SetSpeedUps({});
 }

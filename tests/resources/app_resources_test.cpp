@@ -85,7 +85,7 @@ TEST(AppResources, StringsAreTheProgramsTexts) {
 TEST(AppResources, MenuHasTheFileExitItem) {
   std::vector<MenuItem> menu{MenuItem{u"&File", 0, {MenuItem{u"E&xit", ID_APP_EXIT, {}}}}};
   EXPECT_EQ(Executable().menus.at(104), menu);
-  EXPECT_EQ(ID_APP_EXIT, 57665u);
+  EXPECT_EQ(Executable().menus.at(104)[0].children[0].id, 57665u);  // the framework's exit command
 }
 
 TEST(AppResources, EveryViewerKeySendsItsCommand) {

@@ -152,7 +152,7 @@ TEST(LineReading, NullResultLeavesAnEmptyDestinationUnlessCapacityIsZero) {
   EXPECT_EQ(buf[0], 0);
 }
 
-TEST(LineReading, Utf16Particulars) {
+TEST(LineReading, Utf16OddBytesLineEndsAndCharacters) {
   struct Case {
     const char* name;
     std::string bytes;

@@ -22,7 +22,7 @@ struct ComposeCase {
   const char* row;
 };
 
-TEST(ViewerComposition, WorkedExamples) {
+TEST(ViewerComposition, TabsExpandToTheNextStopAndTheOffsetDropsCharacters) {
   const ComposeCase cases[] = {
       {4, 0, "ab\tc", "ab  c"},          {4, 0, "\tx", "    x"},
       {4, 0, "\t\tx", "        x"},      {4, 0, "a\tb", "a   b"},
@@ -143,14 +143,22 @@ TEST(ViewerRows, RowCountFollowsTheClientHeight) {
   const int paints = h.desktop().paintCount(h.desktop().mainFrame());
   h.resize(300, 250);  // the width alone changes nothing in the view
   EXPECT_EQ(v->m_nVisibleRows, 248 / 14);
-  EXPECT_EQ(v->m_cyClient, 248);
+  // The prompt line lies on the last row of the client height the view keeps.
+  v->m_prompt.Open(CString(u"?"), u"rows", [](const CString&) {});
+  h.pump();
+  ASSERT_FALSE(h.desktop().lastPaint(h.desktop().mainFrame())->runs.empty());
+  EXPECT_EQ(h.desktop().lastPaint(h.desktop().mainFrame())->runs.back().y, 248 - 14);
+  v->m_prompt.Close();
+  h.pump();
   h.resize(300, 14);  // below one row: none
   EXPECT_EQ(v->m_nVisibleRows, 0);
   EXPECT_EQ(h.desktop().lastPaint(h.desktop().mainFrame())->runs.size(), 0u);
   EXPECT_GT(h.desktop().paintCount(h.desktop().mainFrame()), paints);
-  h.resize(300, 0);  // no positive height: the rows stay
+  h.resize(300, 0);  // no positive height: the rows stay, and a client below one row has no prompt line
   EXPECT_EQ(v->m_nVisibleRows, 0);
-  EXPECT_EQ(v->m_cyClient, 12);
+  v->m_prompt.Open(CString(u"?"), u"rows", [](const CString&) {});
+  h.pump();
+  EXPECT_EQ(h.desktop().lastPaint(h.desktop().mainFrame())->runs.size(), 0u);
 }
 
 class Navigation : public ::testing::Test {
