@@ -72,6 +72,24 @@ std::string ViewReport() {
     }
     out.raw("highlights", orvela::platform::JsonArray(highlights));
   }
+  if (v->m_bStatusLine) {
+    out.string("status", v->m_strStatus.view());
+  } else {
+    out.raw("status", "null");
+  }
+  if (v->m_bLineNumbers) {
+    // The number shown on each row, null for a continuation piece.
+    std::vector<std::string> numbers;
+    for (int r = 0; r < n; ++r) {
+      const std::size_t at = static_cast<std::size_t>(r);
+      const ULONGLONG line = at < v->m_rowLine.size() ? v->m_rowLine[at] : 0;
+      numbers.push_back(line != 0 ? std::to_string(line) : "null");
+    }
+    out.raw("line_numbers", orvela::platform::JsonArray(numbers));
+  } else {
+    out.raw("line_numbers", "null");
+  }
+  out.boolean("follow", v->m_bFollow != FALSE).boolean("help", v->m_bHelp != FALSE);
   return out.members();
 }
 

@@ -210,6 +210,12 @@ bool LookUpPath(const std::string& path, std::uint32_t& attributes) {
   return true;
 }
 
+bool PathNamesOpenFile(const std::string& path, int fd) {
+  struct stat byPath, byFd;
+  if (path.empty() || stat(path.c_str(), &byPath) != 0 || fstat(fd, &byFd) != 0) return false;
+  return byPath.st_dev == byFd.st_dev && byPath.st_ino == byFd.st_ino;
+}
+
 std::string AbsolutePath(const std::string& path) {
   std::string full;
   if (path.empty() || path[0] != '/') {

@@ -60,6 +60,10 @@ inline constexpr std::uint32_t kAttributeNormal = 0x80;
 // literally: there are no wildcards.
 bool LookUpPath(const std::string& path, std::uint32_t& attributes);
 
+// Whether the path still names the file open as fd (the same device and
+// inode), so a file replaced by a rename, or removed, is told apart.
+bool PathNamesOpenFile(const std::string& path, int fd);
+
 // The absolute form of a path, made against the working directory and cleaned
 // of "." components and repeated separators (".." is left alone, since it
 // cannot be resolved without following links).

@@ -47,6 +47,10 @@ inline constexpr SettingRow kSettingRows[] = {
     {u"Window", u"PosX", SettingType::kInt, 0, nullptr, 0, "the frame's place", "left edge, applied last"},
     {u"Window", u"PosY", SettingType::kInt, 0, nullptr, 0, "the frame's place", "top edge, applied last"},
     {u"Desktop", u"HideTaskBar", SettingType::kInt, 1, nullptr, 0, "1", "not 0: the window stays on top"},
+    // Where one is in the file and how the file is followed; off by default.
+    {u"View", u"StatusLine", SettingType::kInt, 0, nullptr, 0, "0", "not 0: a status line at the bottom"},
+    {u"View", u"LineNumbers", SettingType::kInt, 0, nullptr, 0, "0", "not 0: line numbers before the text (#)"},
+    {u"View", u"Follow", SettingType::kInt, 0, nullptr, 0, "0", "not 0: follow the end of a growing file (F)"},
 };
 
 std::span<const SettingRow> SettingRows();

@@ -4,6 +4,7 @@
 
 #include "app/orvela_app.h"
 #include "app/resource.h"
+#include "platform/file_service.h"
 #include "platform/wide_char.h"
 #include "settings/settings_table.h"
 #include "viewer/index_filling.h"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr DWORD kFirstPassMs = 2000;
 constexpr DWORD kTickWorkMs = 100;
-constexpr UINT kTimerEvent = 1;
-constexpr UINT kTimerIntervalMs = 200;
 
 COrvelaApp* App() { return static_cast<COrvelaApp*>(AfxGetApp()); }
 
@@ -69,6 +68,7 @@ BOOL COrvelaView::AllocateLineIndex() {
 
 void COrvelaView::RunFirstIndexPass() {
   CTSMStdioFile* file = App()->m_pTextFile;
+  m_nIndexStart = file->GetReadPosition();
   const DWORD t0 = ::GetTickCount();
   IndexBatch batch(t0);
   bool outOfTime = false;
@@ -87,18 +87,24 @@ void COrvelaView::RunFirstIndexPass() {
     // set after the loop, whichever way it ends.
     const CTSMStdioFile::SkippedLines got =
         orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, batch.Bytes());
-    if (got.bEndOfFile) break;
+    if (got.bEndOfFile) {
+      m_bIndexAtEnd = TRUE;
+      break;
+    }
   }
   m_nextIndexPos = file->GetReadPosition();
-  if (outOfTime) m_nTimerId = SetTimer(kTimerEvent, kTimerIntervalMs, nullptr);
+  if (outOfTime) m_nTimerId = SetTimer(kIndexTimerEvent, kIndexTimerMs, nullptr);
 }
 
 BOOL COrvelaView::StopIndexingWhenFull() {
   if (m_lineIndex.Count() < m_nMaxLines) return FALSE;
-  // Stopped before the box, so no tick runs inside the box's own loop.
-  KillTimer(m_nTimerId);
-  m_nTimerId = 0;
-  AfxMessageBox(IDS_MAX_LINES_OVERFLOW, MB_OK, static_cast<UINT>(-1));
+  // Stopped before the box, so no tick runs inside the box's own loop. Once
+  // stopped, it has been said.
+  if (m_nTimerId != 0) {
+    KillTimer(m_nTimerId);
+    m_nTimerId = 0;
+    AfxMessageBox(IDS_MAX_LINES_OVERFLOW, MB_OK, static_cast<UINT>(-1));
+  }
   return TRUE;
 }
 
@@ -120,10 +126,42 @@ BOOL COrvelaView::IndexMoreForSearch(ULONGLONG nBytes) {
   return got.nLines > 0 ? TRUE : FALSE;
 }
 
+bool COrvelaView::IndexSlice(DWORD t0, DWORD budgetMs, const std::function<bool()>& stop) {
+  CTSMStdioFile* file = App()->m_pTextFile;
+  IndexBatch batch(t0);
+  // Composition moves the read position between ticks.
+  file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
+  if (StopIndexingWhenFull()) return false;
+  for (;;) {
+    const CTSMStdioFile::SkippedLines got =
+        orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, batch.Bytes());
+    // The entries are in place. The scroll bar follows the count once per
+    // batch: nothing can look at it between two lines of a tick, and it
+    // ends as it would after one update per line, since it depends only on
+    // the count, the top line and the rows.
+    if (got.nLines > 0) UpdateScrollBar();
+    if (got.bEndOfFile) {
+      m_nextIndexPos = got.endOfFilePos;  // where the read that found the end began
+      return true;
+    }
+    m_nextIndexPos = m_lineIndex.At(m_lineIndex.Count() - 1);
+    const DWORD now = ::GetTickCount();
+    if (static_cast<DWORD>(now - t0) > budgetMs || (stop && stop())) {
+      m_nextIndexPos = file->GetReadPosition();
+      return false;
+    }
+    batch.Measure(now);
+    if (StopIndexingWhenFull()) return false;
+  }
+}
+
 void COrvelaView::OnTimer(UINT_PTR nIDEvent) {
-  // The view's timers: indexing, and a search that runs in slices.
+  // The view's timers: indexing, a search that runs in slices, and a go to
+  // that indexes on the way.
   if (nIDEvent == kSearchTimerEvent) {
     RunSearchSlice(kSearchSliceMs);
+  } else if (m_nGoToTimer != 0 && nIDEvent == m_nGoToTimer) {
+    GoToSlice();
   } else {
     IndexTick();
   }
@@ -131,32 +169,32 @@ void COrvelaView::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void COrvelaView::IndexTick() {
+  const UINT before = m_lineIndex.Count();
+  const BOOL wasAtEnd = m_bIndexAtEnd, wasReplaced = m_bFileReplaced;
+  if (m_bFollow) WatchFile();
+  const bool reindexed = m_lineIndex.Count() < before;
+  m_bIndexAtEnd = IndexSlice(::GetTickCount(), kTickWorkMs, nullptr) ? TRUE : FALSE;
+  const UINT after = m_lineIndex.Count();
+  if (m_bFollow && (after != before || reindexed)) {
+    // The one tick that recomposes: following is showing what was written.
+    m_nTopLine = LastPageTop();
+    ComposePage();
+    UpdateScrollBar();
+  } else if (after != before || m_bIndexAtEnd != wasAtEnd || m_bFileReplaced != wasReplaced) {
+    RefreshStatus();
+  }
+}
+
+void COrvelaView::WatchFile() {
   CTSMStdioFile* file = App()->m_pTextFile;
-  const DWORD t0 = ::GetTickCount();
-  IndexBatch batch(t0);
-  // Composition moves the read position between ticks.
-  file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
-  if (!StopIndexingWhenFull()) {
-    for (;;) {
-      const CTSMStdioFile::SkippedLines got =
-          orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, batch.Bytes());
-      // The entries are in place. The scroll bar follows the count once per
-      // batch: nothing can look at it between two lines of a tick, and it
-      // ends as it would after one update per line, since it depends only on
-      // the count, the top line and the rows.
-      if (got.nLines > 0) UpdateScrollBar();
-      if (got.bEndOfFile) {
-        m_nextIndexPos = got.endOfFilePos;  // where the read that found the end began
-        break;
-      }
-      m_nextIndexPos = m_lineIndex.At(m_lineIndex.Count() - 1);
-      const DWORD now = ::GetTickCount();
-      if (static_cast<DWORD>(now - t0) > kTickWorkMs) {
-        m_nextIndexPos = file->GetReadPosition();
-        break;
-      }
-      batch.Measure(now);
-      if (StopIndexingWhenFull()) break;
-    }
+  if (!m_bFileReplaced && !orvela::platform::PathNamesOpenFile(file->GetFilePath().ToUtf8(), file->m_hFile))
+    m_bFileReplaced = TRUE;
+  // Cut shorter than what was indexed (a log truncated in place): index it
+  // again from its start.
+  if (file->GetLength() < m_nextIndexPos) {
+    m_lineIndex.Clear();
+    m_nextIndexPos = m_nIndexStart;
+    m_nTopLine = 0;
+    m_numbers.Reset();
   }
 }

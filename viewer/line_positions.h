@@ -40,6 +40,13 @@ class LinePositions {
 
   std::uint32_t Capacity() const { return m_capacity; }
   std::uint32_t Count() const { return m_sealedBlocks * kBlockEntries + m_tailCount; }
+  // Forgets every entry and keeps the reservation: the file is indexed again
+  // from its start (one that was cut shorter while followed).
+  void Clear() {
+    m_sealedBlocks = 0;
+    m_tailCount = 0;
+    m_overflowUsed = 0;
+  }
 
   // The position of entry i, for i below Count(): one addition, or at most
   // one block's steps added up.

@@ -12,6 +12,8 @@ static int BottomLimit(UINT lineCount, int visibleRows) {
   return l >= 0 ? l : 0;
 }
 
+int COrvelaView::LastPageTop() const { return BottomLimit(m_lineIndex.Count(), m_nVisibleRows); }
+
 void COrvelaView::SetTopLine(int newTop) {
   const int old = m_nTopLine;
   m_nTopLine = newTop;
@@ -20,6 +22,7 @@ void COrvelaView::SetTopLine(int newTop) {
 }
 
 void COrvelaView::OnLineUp() {
+  LeaveFollow();
   int t = m_nTopLine - 1;
   if (t <= 0) t = 0;
   SetTopLine(t);
@@ -33,6 +36,7 @@ void COrvelaView::OnLineDown() {
 }
 
 void COrvelaView::OnPageUp() {
+  LeaveFollow();
   int t = m_nTopLine - m_nVisibleRows;
   if (t <= 0) t = 0;
   SetTopLine(t);
@@ -47,7 +51,10 @@ void COrvelaView::OnPageDown() {
 
 void COrvelaView::OnLastPage() { SetTopLine(BottomLimit(m_lineIndex.Count(), m_nVisibleRows)); }
 
-void COrvelaView::OnFirstPage() { SetTopLine(0); }
+void COrvelaView::OnFirstPage() {
+  LeaveFollow();
+  SetTopLine(0);
+}
 
 void COrvelaView::OnColumnLeft() {
   m_nFirstColumn = m_nFirstColumn - 1 > 0 ? m_nFirstColumn - 1 : 0;
@@ -67,6 +74,7 @@ void COrvelaView::OnLineStart() {
 void COrvelaView::OnCtrlRight() {}
 
 void COrvelaView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+  LeaveFollow();
   switch (nSBCode) {
     case SB_LINEUP: OnLineUp(); break;
     case SB_LINEDOWN: OnLineDown(); break;

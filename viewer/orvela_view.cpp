@@ -48,7 +48,15 @@ COrvelaView::COrvelaView()
       m_nFirstColumn(0),
       m_nMaxLines(0),
       m_nTimerId(0),
-      m_nextIndexPos(0) {
+      m_nextIndexPos(0),
+      m_bStatusLine(FALSE),
+      m_bLineNumbers(FALSE),
+      m_bFollow(FALSE),
+      m_bHelp(FALSE),
+      m_bFileReplaced(FALSE),
+      m_bIndexAtEnd(FALSE),
+      m_nIndexStart(0),
+      m_nGutterDigits(1) {
   m_prompt.onChange = [this]() {
     if (m_hWnd) Invalidate(TRUE);
   };
@@ -65,6 +73,13 @@ void COrvelaView::OnInitialUpdate() {
   const CString& ini = IniPath();
   CWnd* frame = AfxGetMainWnd();
   HWND hFrame = frame ? frame->GetSafeHwnd() : nullptr;
+
+  // The [View] settings come first: the status line's row is taken from
+  // the rows that the size notification below computes.
+  m_bStatusLine = ReadSetting(Setting(u"View", u"StatusLine"), ini) != 0;
+  m_bLineNumbers = ReadSetting(Setting(u"View", u"LineNumbers"), ini) != 0;
+  const BOOL follow = ReadSetting(Setting(u"View", u"Follow"), ini) != 0;
+  if (m_bStatusLine) m_cyClient = 0;  // rows computed before this count anew
 
   const int titlebar = ReadSetting(Setting(u"Window", u"Titlebar"), ini);
   ::SetWindowLong(hFrame, GWL_STYLE, titlebar != 0 ? kFrameStyleWithTitle : kFrameStyleThinBorder);
@@ -85,12 +100,15 @@ void COrvelaView::OnInitialUpdate() {
   if (frame) frame->MoveWindow(x, y, width, height, TRUE);
 
   if (!AllocateLineIndex()) return;
+  CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
+  m_numbers.Attach(file->m_hFile, file->m_bUnicode ? 2 : 1, [this](UINT i) { return m_lineIndex.At(i); });
   RunFirstIndexPass();
 
   SetScrollRange(SB_VERT, 0, kScrollRange, TRUE);
   ::SetWindowLong(m_hWnd, GWL_STYLE, ::GetWindowLong(m_hWnd, GWL_STYLE) & ~static_cast<LONG>(WS_HSCROLL));
   ComposePage();
   UpdateScrollBar();
+  if (follow) ToggleFollow();
 }
 
 void COrvelaView::OnEscape() {

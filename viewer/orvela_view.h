@@ -1,7 +1,13 @@
 // COrvelaView: the one view of the viewer. It holds no file text beyond the
 // rows on screen: a line index of read positions, and the composed rows.
 #pragma once
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "framework/afxwin.h"
+#include "viewer/go_to.h"
+#include "viewer/line_numbers.h"
 #include "viewer/line_positions.h"
 #include "viewer/prompt_line.h"
 #include "viewer/view_search.h"
@@ -38,6 +44,8 @@ class COrvelaView : public CView {
   static constexpr UINT kSearchTimerIntervalMs = 10;
   static constexpr DWORD kSearchFirstSliceMs = 100;
   static constexpr DWORD kSearchSliceMs = 50;
+  static constexpr UINT kIndexTimerEvent = 1;
+  static constexpr UINT kIndexTimerMs = 200;
 
   // The view's data, in the order the rest of the viewer relies on.
   // The line index: the read position of every line indexed so far; its
@@ -63,6 +71,33 @@ class COrvelaView : public CView {
   // state, a search running in slices, and the highlighted columns.
   orvela::viewer::ViewSearch m_search;
 
+  // The [View] settings (all 0 by default) and what the keys beyond the
+  // accelerator table switch.
+  BOOL m_bStatusLine;   // StatusLine: one row at the bottom tells where one is
+  BOOL m_bLineNumbers;  // LineNumbers, or #: the gutter
+  BOOL m_bFollow;       // Follow, or F: stay on the last page as the file grows
+  BOOL m_bHelp;         // h or F1: the help screen, until any key
+  BOOL m_bFileReplaced;  // the path now names another file (renamed over)
+  BOOL m_bIndexAtEnd;    // the last pass or tick met the end of the file
+  ULONGLONG m_nIndexStart;  // the position of the first entry
+  CLineNumbers m_numbers;
+  // Line number of each composed row, 0 for a continuation piece or a row
+  // without a line; kept while numbers are shown or the status line is on.
+  std::vector<ULONGLONG> m_rowLine;
+  int m_nGutterDigits;  // digits of the largest line number found so far
+  CString m_strStatus;  // the status line's text, composed with the page
+
+  // Others add to the status line through these; empty gives nothing.
+  struct StatusHooks {
+    std::function<CString()> source;  // what is shown, instead of the file name
+    std::function<CString()> search;  // the search's state
+  } m_statusHooks;
+
+  // The status line's text for the current page.
+  CString StatusText();
+  // Number the rows and the status line after a change of page or index.
+  BOOL NumberingWanted() const { return m_bStatusLine || m_bLineNumbers; }
+
  protected:
   afx_msg void OnLastPage();
   afx_msg void OnFirstPage();
@@ -81,6 +116,21 @@ class COrvelaView : public CView {
   afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   afx_msg void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
   DECLARE_MESSAGE_MAP()
+
+  // Keys beyond the accelerator table (typed_keys.cpp).
+  void ShowHelp();
+  // The help screen: every key, and where the settings file is read from.
+  std::vector<CString> HelpLines() const;
+  void ToggleLineNumbers();
+  void ToggleFollow();
+  void LeaveFollow() { m_bFollow = FALSE; }
+  // Go to (go_to.cpp): the prompt, the target, indexing on the way.
+  void OpenGoTo();
+  void GoTo(const GoToTarget& target);
+  void GoToSlice();
+  void FinishGoTo();
+  std::optional<GoToTarget> m_goTo;
+  UINT_PTR m_nGoToTimer = 0;
 
  private:
   // Line index (line_index.cpp).
@@ -107,10 +157,21 @@ class COrvelaView : public CView {
   bool CancelsSearch(UINT vk) const;
   // The highlighted columns of composed row r from its line.
   void MarkMatches(int row, std::u16string_view line);
+  // Indexes from m_nextIndexPos until more than budgetMs have passed since
+  // t0, the end of the file, a full index, or stop() says so (checked after
+  // every block). Returns whether it met the end of the file.
+  bool IndexSlice(DWORD t0, DWORD budgetMs, const std::function<bool()>& stop);
+  // Follow mode's part of a tick: a file cut shorter is indexed again from
+  // its start; a replaced path is noted.
+  void WatchFile();
+  // The status line and numbers after the index grew (ticks).
+  void RefreshStatus();
+  void NumberRows();
   // Row height of the display font on a device context.
   int RowHeight(CDC& dc);
   // The top of the line at the bottom of the view (the prompt's), or -1 when
   // no row fits.
   int BottomLineTop(int rowHeight) const;
   void SetTopLine(int newTop);
+  int LastPageTop() const;
 };

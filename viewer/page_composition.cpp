@@ -37,5 +37,6 @@ void COrvelaView::ComposePage() {
   const int composed = static_cast<int>(i - static_cast<UINT>(m_nTopLine));
   for (int r = composed < 0 ? 0 : composed; r < static_cast<int>(m_search.rowSpans.size()); ++r)
     m_search.rowSpans[static_cast<std::size_t>(r)].clear();
+  if (NumberingWanted()) NumberRows();
   Invalidate(TRUE);
 }

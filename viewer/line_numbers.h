@@ -1,0 +1,54 @@
+// File line numbers for the entries of the line index. An entry is a piece
+// of a line; it starts a line when it is the first entry or the unit before
+// it is a line feed. The number of an entry's line is therefore one more than
+// the line feeds between the first entry and it. A sparse table keeps that
+// count for every kBlock-th entry, filled as the index grows; everything else
+// is counted from the file's bytes on demand, at most a block's worth. No
+// memory per line: 8 bytes per kBlock entries.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "framework/afx_types.h"
+
+class CLineNumbers {
+ public:
+  static constexpr UINT kBlock = 256;
+  using PositionFn = std::function<ULONGLONG(UINT entry)>;
+
+  // fd: the viewed file, read at positions (never moves a read position);
+  // unitBytes: 2 for UTF-16, else 1; position: the index's entry positions.
+  void Attach(int fd, UINT unitBytes, PositionFn position);
+  // The index was begun again from its start.
+  void Reset() {
+    m_table.assign(1, 0);
+    m_foundFor = 0;
+    m_found = 0;
+  }
+  // Fills the table for the first count entries.
+  void CatchUp(UINT count);
+
+  // The line (from 1) that entry i belongs to; i < count.
+  ULONGLONG LineOf(UINT i, UINT count);
+  // Line numbers of entries first .. first + n - 1 (all below count), 0 for
+  // an entry that continues a line.
+  void NumbersOf(UINT first, UINT n, UINT count, ULONGLONG* out);
+  // The entry that starts line n (from 1), when it is among the first count.
+  bool EntryOfLine(ULONGLONG n, UINT count, UINT& entry);
+  // The lines that start among the first count entries.
+  ULONGLONG LinesFound(UINT count);
+
+  std::size_t MemoryBytes() const { return m_table.capacity() * sizeof(ULONGLONG); }
+
+ private:
+  // Line feeds in [from, to) of the file, both at unit boundaries.
+  class Counter;
+
+  int m_fd = -1;
+  UINT m_unit = 1;
+  PositionFn m_position;
+  std::vector<ULONGLONG> m_table{0};  // [k]: line feeds before entry k * kBlock
+  UINT m_foundFor = 0;  // LinesFound's last count and answer
+  ULONGLONG m_found = 0;
+};
