@@ -35,7 +35,7 @@ TEST(Follow, AWriterAppendingIsShownOnTheLastPage) {
   for (int i = 30; i < 45; ++i) more += "line " + std::to_string(i) + "\n";
   h.appendToFile(file, more);
   h.advance(200);
-  EXPECT_EQ(v->m_nLineCount, 45u);
+  EXPECT_EQ(v->m_lineIndex.Count(), 45u);
   EXPECT_EQ(v->m_nTopLine, 35);
   EXPECT_EQ(h.row(9), "line 44");  // composed by the tick
   EXPECT_EQ(v->m_strStatus.ToUtf8(), "log.txt  lines 36-45 of 45  100%  follow");
@@ -55,7 +55,7 @@ TEST(Follow, AFileCutShorterIsIndexedAgainFromItsStart) {
   h.writeFile("log.txt", NumberedLines(3, "new "));  // truncated in place, then written
   h.advance(200);
   COrvelaView* v = h.view();
-  EXPECT_EQ(v->m_nLineCount, 3u);
+  EXPECT_EQ(v->m_lineIndex.Count(), 3u);
   EXPECT_EQ(v->m_nTopLine, 0);
   EXPECT_EQ(h.row(0), "new 0");
   EXPECT_EQ(h.row(2), "new 2");
@@ -63,7 +63,7 @@ TEST(Follow, AFileCutShorterIsIndexedAgainFromItsStart) {
   EXPECT_EQ(v->m_strStatus.ToUtf8(), "log.txt  lines 1-3 of 3  100%  follow");
   h.appendToFile(file, NumberedLines(20, "more "));
   h.advance(200);
-  EXPECT_EQ(v->m_nLineCount, 23u);
+  EXPECT_EQ(v->m_lineIndex.Count(), 23u);
   EXPECT_EQ(h.row(9), "more 19");
 }
 
@@ -77,7 +77,7 @@ TEST(Follow, APathRenamedOverKeepsTheOpenedFileAndSaysSo) {
   ASSERT_EQ(std::rename(fresh.c_str(), file.c_str()), 0);
   h.advance(200);
   COrvelaView* v = h.view();
-  EXPECT_EQ(v->m_nLineCount, 12u);
+  EXPECT_EQ(v->m_lineIndex.Count(), 12u);
   EXPECT_EQ(h.row(9), "line 11");
   EXPECT_EQ(v->m_strStatus.ToUtf8(), "log.txt  lines 3-12 of 12  100%  follow  file replaced");
 }
