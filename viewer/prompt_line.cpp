@@ -1,9 +1,13 @@
 #include "viewer/prompt_line.h"
 
+#include "platform/utf8.h"
+
 namespace {
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+using orvela::platform::HighSurrogate;
+using orvela::platform::IsHighSurrogate;
+using orvela::platform::IsLowSurrogate;
+using orvela::platform::LowSurrogate;
 
 // The editing keys the prompt handles, and the keys that type nothing but
 // would move the page or open something while one types.
@@ -151,9 +155,8 @@ BOOL CPromptLine::OnChar(char32_t ch) {
   if (m_state != State::Editing) return FALSE;
   if (ch < 0x20 || ch == 0x7F) return TRUE;
   if (ch > 0xFFFF) {
-    const char32_t v = ch - 0x10000;
-    m_edit += static_cast<char16_t>(0xD800 + (v >> 10));
-    m_edit += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    m_edit += HighSurrogate(ch);
+    m_edit += LowSurrogate(ch);
   } else {
     m_edit += static_cast<char16_t>(ch);
   }
