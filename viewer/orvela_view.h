@@ -159,7 +159,7 @@ class COrvelaView : public CView {
   void MarkMatches(int row, std::u16string_view line);
   // Indexes from m_nextIndexPos until more than budgetMs have passed since
   // t0, the end of the file, a full index, or stop() says so (checked after
-  // every block). Returns whether it met the end of the file.
+  // every batch). Returns whether it met the end of the file.
   bool IndexSlice(DWORD t0, DWORD budgetMs, const std::function<bool()>& stop);
   // Follow mode's part of a tick: a file cut shorter is indexed again from
   // its start; a replaced path is noted.
