@@ -75,6 +75,15 @@ void PrintMachine(const std::string& folder, std::uint64_t size) {
   std::printf("machine: %ld processors, %s, memory %s; load average at start %.2f %.2f %.2f\n\n",
               sysconf(_SC_NPROCESSORS_ONLN), FirstLineWith("/proc/cpuinfo", "model name").c_str(),
               FirstLineWith("/proc/meminfo", "MemTotal").c_str(), load[0], load[1], load[2]);
+}
+
+void PrintLoadAtEnd() {
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("\nload average at end %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
+
+void PrintTableHead() {
   std::printf("%-36s %-11s %-12s %9s %13s %9s %10s\n", "input", "code page", "method", "MB/s", "lines/s",
               "seconds", "index/tool");
 }
@@ -97,8 +106,9 @@ void ThroughputRows(const InputFile& in, const char* label, const char* codePage
   SetCodePage(codePage);
   // An entry takes at least one byte of the file.
   const std::uint64_t capacity = std::min<std::uint64_t>(in.bytes + 16, 0x7FFFFFFF);
-  const IndexRun skip = TimeIndex(in.path, IndexMethod::compact, capacity, 3);
-  const IndexRun plain = TimeIndex(in.path, IndexMethod::plainArray, capacity, 3);
+  const IndexPair both = TimeBothIndexes(in.path, capacity, 5);
+  const IndexRun& skip = both.compact;
+  const IndexRun& plain = both.plain;
   const IndexRun read = readString ? TimeIndex(in.path, IndexMethod::readString, capacity, 1) : IndexRun{};
   const CounterRun wc = RunCounter({"wc", "-l", in.path}, 3);
   const CounterRun grep = RunCounter({"grep", "-c", "", in.path}, 3);
@@ -244,6 +254,7 @@ int main(int argc, char** argv) {
       ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
       PrintMachine(dir.path(), 2'000'000'000);
       BillionLines(dir);
+      PrintLoadAtEnd();
       return 0;
     }
     const std::uint64_t size = ParseSize(argc > 1 ? argv[1] : "1G");
@@ -253,6 +264,7 @@ int main(int argc, char** argv) {
       SearchRows(dir, size);
       return 0;
     }
+    PrintTableHead();
     struct Row {
       InputKind kind;
       const char* codePage;
@@ -281,6 +293,7 @@ int main(int argc, char** argv) {
     ViewerRows(dir, typical, InputName(InputKind::typical), typical.lines + 1000, false);
     ViewerRows(dir, shortLines, InputName(InputKind::shortLines), shortLines.lines + 1000, false);
     SearchRows(dir, size);
+    PrintLoadAtEnd();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "orvela-bench: %s\n", e.what());
     return 1;

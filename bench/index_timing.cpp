@@ -109,6 +109,17 @@ IndexRun TimeIndex(const std::string& path, IndexMethod method, std::uint64_t ca
   return best;
 }
 
+IndexPair TimeBothIndexes(const std::string& path, std::uint64_t capacity, int runs) {
+  IndexPair best;
+  for (int i = 0; i < runs; ++i) {
+    const IndexRun c = IndexOnce(path, IndexMethod::compact, capacity);
+    const IndexRun p = IndexOnce(path, IndexMethod::plainArray, capacity);
+    if (i == 0 || c.seconds < best.compact.seconds) best.compact = c;
+    if (i == 0 || p.seconds < best.plain.seconds) best.plain = p;
+  }
+  return best;
+}
+
 LookupFigures TimeLookups(const std::string& path, std::uint64_t capacity) {
   LookupFigures f;
   viewer::LinePositions index;

@@ -21,6 +21,14 @@ enum class IndexMethod { compact, plainArray, readString };
 // page in force; the best of `runs` runs.
 IndexRun TimeIndex(const std::string& path, IndexMethod method, std::uint64_t capacity, int runs);
 
+// The compact index and the plain array in turn, `runs` times each, so that
+// a change in the machine's load falls on both alike; the best of each.
+struct IndexPair {
+  IndexRun compact;
+  IndexRun plain;
+};
+IndexPair TimeBothIndexes(const std::string& path, std::uint64_t capacity, int runs);
+
 struct LookupFigures {
   std::uint64_t entries = 0;
   double positionNs = 0;           // the position of a random entry, compact index

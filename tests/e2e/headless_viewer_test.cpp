@@ -354,3 +354,37 @@ TEST(HeadlessViewer, UnknownCommandsAreReported) {
 }
 
 }  // namespace
+
+// The index reserves its whole capacity at the start, for the worst case,
+// and touches memory only as lines come: a capacity beyond what the process
+// may have fails at once with "Out of memory!", and a large one that fits
+// costs a small file almost nothing. The address space is limited with the
+// shell's ulimit; AddressSanitizer needs more address space than any such
+// limit leaves, so the check is left to the ordinary build.
+TEST(HeadlessViewer, TheCapacityIsReservedAtTheStart) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address space limit and AddressSanitizer do not mix";
+#else
+  ScriptedViewer v;
+  auto file = v.writeFile("five.txt", NumberedLines(5));
+  struct Case {
+    const char* capacity;
+    bool fits;  // in 4 GB of address space
+  } cases[] = {{"1000000000", false}, {"2000000000", false}, {"300000000", true}};
+  for (const auto& c : cases) {
+    v.setSettings(std::string("[Alloc]\nMaxNumLines=") + c.capacity + "\n");
+    testsupport::ProcessOptions options;
+    options.env = {{"ORVELA_UI", "headless"}};
+    options.input = "dump\n";
+    const auto r = testsupport::RunProcess(
+        "/bin/sh", {"-c", "ulimit -v 4000000 && exec \"$0\" \"$1\"", v.executable().string(), file.string()},
+        options);
+    const bool told = r.out.find("\"Out of memory!\"") != std::string::npos;
+    EXPECT_EQ(told, !c.fits) << c.capacity << r.out;
+    EXPECT_EQ(r.exitCode, c.fits ? 0 : 1) << c.capacity << r.err;
+    if (c.fits) {
+      EXPECT_NE(r.out.find("\"line_count\":5"), std::string::npos) << r.out;
+    }
+  }
+#endif
+}
