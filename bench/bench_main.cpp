@@ -3,8 +3,9 @@
 // after a key, resident memory, and search beside grep, on inputs made for
 // the run in a temporary folder; with "search" only the search rows. size is
 // the bytes of each input, with an optional K, M or G suffix; 1G by default.
-// orvela-bench billion: the viewer on a file of 1 000 000 000 lines of one
-// character, "MaxNumLines" as many.
+// A second argument keeps only the inputs whose names hold it (and leaves
+// the search rows out). orvela-bench billion: the viewer on a file of
+// 1 000 000 000 lines of one character, "MaxNumLines" as many.
 #include <unistd.h>
 
 #include <cstdio>
@@ -277,9 +278,12 @@ int main(int argc, char** argv) {
     InputFile in;
     InputFile typical;
     InputFile shortLines;
+    // With a second argument, only the inputs whose names hold it.
+    const std::string only = argc > 2 ? argv[2] : "";
     for (std::size_t i = 0; i < std::size(rows); ++i) {
       const Row& row = rows[i];
-      if (i == 0 || row.kind != rows[i - 1].kind) {
+      if (std::string(InputName(row.kind)).find(only) == std::string::npos) continue;
+      if (in.path.empty() || row.kind != rows[i - 1].kind) {
         if (!in.path.empty() && in.path != typical.path && in.path != shortLines.path) std::remove(in.path.c_str());
         in = MakeInput(row.kind, dir.file(std::string("input-") + std::to_string(i) + ".txt"), size);
         if (row.kind == InputKind::typical) typical = in;
@@ -289,10 +293,12 @@ int main(int argc, char** argv) {
       const bool readString = row.kind != InputKind::shortLines && row.kind != InputKind::oneCharacter;
       ThroughputRows(in, InputName(row.kind), row.codePage, readString);
     }
-    LookupRows(shortLines, InputName(InputKind::shortLines));
-    ViewerRows(dir, typical, InputName(InputKind::typical), typical.lines + 1000, false);
-    ViewerRows(dir, shortLines, InputName(InputKind::shortLines), shortLines.lines + 1000, false);
-    SearchRows(dir, size);
+    if (!shortLines.path.empty()) LookupRows(shortLines, InputName(InputKind::shortLines));
+    if (!typical.path.empty())
+      ViewerRows(dir, typical, InputName(InputKind::typical), typical.lines + 1000, false);
+    if (!shortLines.path.empty())
+      ViewerRows(dir, shortLines, InputName(InputKind::shortLines), shortLines.lines + 1000, false);
+    if (only.empty()) SearchRows(dir, size);
     PrintLoadAtEnd();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "orvela-bench: %s\n", e.what());

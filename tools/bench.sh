@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks: tools/bench.sh [search] [SIZE] ("search":
-# only the search rows). SIZE is the size of
-# each input file (default 1G; 64M for a quick run). The inputs are made in
-# $TMPDIR (default /tmp), which needs about twice SIZE free, and removed
-# afterwards. Run it on a quiet machine: the figures are wall times.
+# Builds and runs the benchmarks: tools/bench.sh [search] [SIZE [NAME]]
+# ("search": only the search rows). SIZE is the size of each input file
+# (default 1G; 64M for a quick run); NAME keeps only the inputs whose names
+# hold it. The inputs are made in $TMPDIR (default /tmp), which needs about
+# twice SIZE free, and removed afterwards. tools/bench.sh billion runs the
+# viewer on a file of a billion lines of one character (2 GB). Run it on a
+# quiet machine: the figures are wall times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/deps.sh"
