@@ -1,6 +1,7 @@
 #include "app/orvela_app.h"
 
 #include "app/command_line.h"
+#include "app/input_opening.h"
 #include "app/language_module.h"
 #include "app/main_frame.h"
 #include "app/orvela_doc.h"
@@ -16,7 +17,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr UINT kReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;
 constexpr UINT kNoHelp = static_cast<UINT>(-1);
 
 // A settings file that is there but cannot be read is passed over; the user
@@ -62,11 +62,17 @@ BOOL COrvelaApp::InitInstance() {
     SplitCommandLine(CString(m_lpCmdLine), path, title);
   }
 
+  // A file opens as it always has; "-" and compressed files open through a
+  // spool, which may have its own reason to give for failing.
   m_pTextFile = new CTSMStdioFile;
-  if (!m_pTextFile->Open(path, kReadDenyWrite, nullptr)) {
+  CString failure;
+  if (!OpenViewedInput(*m_pTextFile, path, m_strIniPath, failure)) {
     delete m_pTextFile;
     m_pTextFile = nullptr;
-    AfxMessageBox(IDS_FILE_NOT_FOUND, MB_OK, kNoHelp);
+    if (failure.IsEmpty())
+      AfxMessageBox(IDS_FILE_NOT_FOUND, MB_OK, kNoHelp);
+    else
+      AfxMessageBox(failure, MB_OK, kNoHelp);
     return FALSE;
   }
 

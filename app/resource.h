@@ -20,3 +20,11 @@
 #define IDS_FILE_NOT_FOUND 101
 #define IDS_MAX_LINES_OVERFLOW 102
 #define IDS_OUT_OF_MEMORY 103
+
+// Input that arrives through a spool (standard input, compressed files).
+#define IDS_INPUT_DAMAGED 105
+#define IDS_INPUT_CUT_SHORT 106
+#define IDS_SPOOL_FULL 107
+#define IDS_SPOOL_LIMIT 108
+#define IDS_INPUT_READ_FAILED 109
+#define IDS_SPOOL_CANNOT_START 110

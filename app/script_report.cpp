@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/input_opening.h"
 #include "app/orvela_app.h"
 #include "platform/headless/json_writer.h"
 #include "viewer/orvela_view.h"
@@ -90,6 +91,17 @@ std::string ViewReport() {
     out.raw("line_numbers", "null");
   }
   out.boolean("follow", v->m_bFollow != FALSE).boolean("help", v->m_bHelp != FALSE);
+  // Only input that arrives through a spool has more to say.
+  if (file && file->Spool()) {
+    const orvela::textfile::InputSpool& spool = *file->Spool();
+    const orvela::textfile::InputSpool::Status status = spool.CurrentStatus();
+    out.raw("input", JsonMembers()
+                         .stringUtf8("source", InputSourceName(spool))
+                         .stringUtf8("state", orvela::textfile::StopName(status.stop))
+                         .unsignedNumber("spooled", status.spooled)
+                         .unsignedNumber("taken", status.sourceOffset)
+                         .object());
+  }
   return out.members();
 }
 

@@ -7,6 +7,8 @@ std::string UsageText() {
   std::string text =
       "Usage: orvela FILE [TITLE]\n"
       "Shows FILE, a plain-text file of any size, one screenful at a time.\n"
+      "FILE - reads standard input (command | orvela -); ./- is a file named -.\n"
+      "Files compressed with gzip, xz, zstd, bzip2 or lz4 show the text they hold.\n"
       "Keys: Up, Down, PageUp, PageDown, Home, End, Ctrl+PageUp, Ctrl+PageDown,\n"
       "Left, Right, Ctrl+Left; Escape ends the viewer.\n"
       "Options: --help shows this text, --version the version.\n"

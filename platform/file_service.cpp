@@ -167,6 +167,12 @@ bool WriteFileAt(int fd, const void* buffer, std::size_t count, std::uint64_t of
   return error == 0;
 }
 
+int DuplicateFile(int fd, int& error) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  error = copy < 0 ? errno : 0;
+  return copy < 0 ? kNoFile : copy;
+}
+
 bool GetFileLength(int fd, std::uint64_t& length, int& error) {
   struct stat st;
   if (fstat(fd, &st) != 0) {

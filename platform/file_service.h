@@ -45,6 +45,10 @@ std::size_t ReadFileAt(int fd, void* buffer, std::size_t count, std::uint64_t of
 // Writes all count bytes at offset; returns false with error set otherwise.
 bool WriteFileAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset, int& error);
 
+// A second descriptor for the same open file (close-on-exec), or kNoFile
+// with the reason in error.
+int DuplicateFile(int fd, int& error);
+
 bool GetFileLength(int fd, std::uint64_t& length, int& error);
 bool SetFileLength(int fd, std::uint64_t length, int& error);
 bool FlushFile(int fd, int& error);

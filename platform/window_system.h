@@ -223,5 +223,8 @@ class WindowSystem {
 // Chooses the window system from ORVELA_UI, DISPLAY and the terminal; on
 // failure returns null with a message for the user in error.
 std::unique_ptr<WindowSystem> SelectWindowSystem(std::string& error);
+// True when the window system SelectWindowSystem picks takes its commands
+// from standard input (the headless scripting mode).
+bool WindowSystemReadsStandardInput();
 
 }  // namespace orvela::platform

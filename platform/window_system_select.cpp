@@ -45,10 +45,12 @@ std::unique_ptr<WindowSystem> OpenTerminal(std::string& error) {
 
 }  // namespace
 
+bool WindowSystemReadsStandardInput() { return Environment("ORVELA_UI") == "headless"; }
+
 std::unique_ptr<WindowSystem> SelectWindowSystem(std::string& error) {
   error.clear();
   std::string ui = Environment("ORVELA_UI");
-  if (ui == "headless") return std::make_unique<HeadlessWindowSystem>(std::cin, std::cout);
+  if (WindowSystemReadsStandardInput()) return std::make_unique<HeadlessWindowSystem>(std::cin, std::cout);
   if (ui == "x11" || ui == "terminal") {
     std::string reason;
     auto system = ui == "x11" ? OpenX11(reason) : OpenTerminal(reason);

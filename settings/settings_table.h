@@ -51,6 +51,10 @@ inline constexpr SettingRow kSettingRows[] = {
     {u"View", u"StatusLine", SettingType::kInt, 0, nullptr, 0, "0", "not 0: a status line at the bottom"},
     {u"View", u"LineNumbers", SettingType::kInt, 0, nullptr, 0, "0", "not 0: line numbers before the text (#)"},
     {u"View", u"Follow", SettingType::kInt, 0, nullptr, 0, "0", "not 0: follow the end of a growing file (F)"},
+    // Standard input ("-") and compressed files, read through a spool.
+    {u"Input", u"Decompress", SettingType::kInt, 1, nullptr, 0, "1", "0: compressed files are shown as they are"},
+    {u"Input", u"MaxSpoolMB", SettingType::kInt, 0, nullptr, 0, "0",
+     "more than 0: input read through the spool stops after this many MiB (0: no limit but the disk's)"},
 };
 
 std::span<const SettingRow> SettingRows();

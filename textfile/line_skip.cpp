@@ -22,6 +22,7 @@ using orvela::textfile::ScanHit;
 using orvela::textfile::TextEncoding;
 
 BOOL CTSMStdioFile::SkipLine(UINT nMax) {
+  PrepareSpoolRead();
   BOOL delivered = FALSE;
   if (SkipLineBySearch(nMax, delivered)) return delivered;
   UINT length = 0;
@@ -31,6 +32,7 @@ BOOL CTSMStdioFile::SkipLine(UINT nMax) {
 CTSMStdioFile::SkippedLines CTSMStdioFile::SkipLines(UINT nMax, ULONGLONG* pPositions,
                                                      UINT nCapacity, ULONGLONG nByteBudget) {
   SkippedLines result{0, FALSE, 0};
+  PrepareSpoolRead();
   m_bSkipping = true;
   struct SkippingEnds {
     bool& flag;

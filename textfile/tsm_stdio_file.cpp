@@ -6,6 +6,7 @@
 #include "platform/code_page.h"
 #include "platform/file_service.h"
 #include "textfile/speed_ups.h"
+#include "textfile/encoding_probe.h"
 
 using orvela::textfile::TextEncoding;
 
@@ -33,16 +34,72 @@ CTSMStdioFile::~CTSMStdioFile() = default;
 
 void CTSMStdioFile::Close() {
   if (m_readAhead) m_readAhead->Stop();
+  ReleaseSpool();
   CFile::Close();
 }
 
 void CTSMStdioFile::Abort() {
   if (m_readAhead) m_readAhead->Stop();
+  ReleaseSpool();
   CFile::Abort();
 }
 
 const orvela::platform::CodePage& CTSMStdioFile::TextCodePage() const {
   return m_codePage ? *m_codePage : orvela::platform::SystemCodePage();
+}
+
+void CTSMStdioFile::ReleaseSpool() {
+  m_pSpool.reset();  // its thread stops first
+  m_bEncodingPending = false;
+  m_bSpoolMark = false;
+}
+
+BOOL CTSMStdioFile::OpenSpool(std::unique_ptr<orvela::textfile::InputSpool> spool, LPCTSTR lpszName) {
+  if (m_hFile != hFileNull) Abort();
+  m_readPos = 0;
+  m_windowPos = 0;
+  m_nWindowBytes = 0;
+  m_strPiece.Empty();
+  if (!spool) return FALSE;
+  int error = 0;
+  const int fd = orvela::platform::DuplicateFile(spool->Descriptor(), error);
+  if (fd == orvela::platform::kNoFile) return FALSE;
+  m_hFile = fd;
+  m_bCloseOnDelete = TRUE;
+  m_strFileName = lpszName;
+  m_pSpool = std::move(spool);
+  m_bUnicode = TRUE;  // what a file too short to tell is, until the first bytes decide
+  m_bEncodingPending = true;
+  CFile::Seek(0, begin);
+  return TRUE;
+}
+
+BOOL CTSMStdioFile::IsInputArriving() const { return m_pSpool && !m_pSpool->Stopped() ? TRUE : FALSE; }
+
+BOOL CTSMStdioFile::WaitForInput(ULONGLONG pos, std::chrono::steady_clock::time_point deadline) const {
+  return m_pSpool && m_pSpool->WaitBeyond(pos, deadline) ? TRUE : FALSE;
+}
+
+void CTSMStdioFile::StopInput() {
+  if (m_pSpool) m_pSpool->Stop();
+}
+
+void CTSMStdioFile::PrepareSpoolRead() {
+  if (!m_pSpool) return;
+  if (m_bEncodingPending) {
+    const ULONGLONG visible = m_pSpool->VisibleEnd();
+    // Visible bytes are at least two, or all there will ever be.
+    if (visible == 0 && !m_pSpool->Stopped()) return;
+    BYTE first[2] = {0, 0};
+    int error = 0;
+    const std::size_t got = orvela::platform::ReadFileAt(m_hFile, first, visible < 2 ? visible : 2, 0, error);
+    const orvela::textfile::EncodingProbe probe = orvela::textfile::RecogniseEncoding(first, got);
+    m_bUnicode = probe.unicode ? TRUE : FALSE;
+    m_bSpoolMark = probe.mark;
+    m_bEncodingPending = false;
+    m_nWindowBytes = 0;  // nothing read so far was read as text
+  }
+  if (m_bSpoolMark && m_readPos < 2) MoveReadPosition(2);
 }
 
 TextEncoding CTSMStdioFile::Encoding() const {
@@ -92,15 +149,9 @@ BOOL CTSMStdioFile::OpenAndProbe(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExc
       if (pError) *pError = e;
       return FALSE;
     }
-    WORD w = static_cast<WORD>(first[0] | (first[1] << 8));
-    if (got < 2) {
-      m_bUnicode = TRUE;  // too short to tell: nothing in it forms an 8-bit character either
-    } else if (w == 0xFEFF) {
-      m_bUnicode = TRUE;
-      bMark = TRUE;
-    } else {
-      m_bUnicode = (first[0] == 0 || first[1] == 0) ? TRUE : FALSE;
-    }
+    const orvela::textfile::EncodingProbe found = orvela::textfile::RecogniseEncoding(first, got);
+    m_bUnicode = found.unicode ? TRUE : FALSE;
+    bMark = found.mark ? TRUE : FALSE;
     probe.Close();
   }
   BOOL opened = CFile::Open(lpszFileName, (nOpenFlags & ~kTypeBits) | typeBinary, pError);
@@ -173,6 +224,13 @@ std::size_t CTSMStdioFile::ReadBytes(BYTE* dest, std::size_t count) {
 }
 
 UINT CTSMStdioFile::ReadFromFile(BYTE* dest, UINT count) {
+  if (m_pSpool) {
+    // A spool ends, for now, where its visible bytes do.
+    const ULONGLONG visible = m_bEncodingPending ? 0 : m_pSpool->VisibleEnd();
+    const ULONGLONG at = CFile::GetPosition();
+    if (at >= visible) return 0;
+    if (visible - at < count) count = static_cast<UINT>(visible - at);
+  }
   try {
     return CFile::Read(dest, count);
   } catch (const CFileException&) {
@@ -199,8 +257,9 @@ BOOL CTSMStdioFile::FillWindowAt(ULONGLONG pos) {
   const UINT size = static_cast<UINT>(m_window.GetSize());
   m_nWindowBytes = ReadFromFile(m_window.GetData(), size);
   // Measuring lines reads the file window after window; the next ones are
-  // read on another thread meanwhile. A file that ends here is not.
-  if (m_bSkipping && m_nWindowBytes == size && orvela::textfile::ReadAheadOn()) {
+  // read on another thread meanwhile. A file that ends here is not, nor a
+  // spool, whose end moves.
+  if (m_bSkipping && m_nWindowBytes == size && orvela::textfile::ReadAheadOn() && !m_pSpool) {
     if (!m_readAhead) m_readAhead = std::make_unique<orvela::textfile::ReadAhead>(size);
     m_readAhead->Start(m_hFile, pos + size);
   }
@@ -209,6 +268,7 @@ BOOL CTSMStdioFile::FillWindowAt(ULONGLONG pos) {
 
 BOOL CTSMStdioFile::TakePiece(UINT nMax, TakenPiece& piece) {
   if (nMax == 0) return FALSE;
+  PrepareSpoolRead();
   const TextEncoding encoding = Encoding();
   const auto& codePage = TextCodePage();
   const std::size_t cs = orvela::textfile::CharSize(encoding);
@@ -242,6 +302,7 @@ BOOL CTSMStdioFile::TakePiece(UINT nMax, TakenPiece& piece) {
 
 BOOL CTSMStdioFile::ReadLinePiece(UINT nMax, BOOL& bLineEnded) {
   if (nMax == 0) return FALSE;
+  PrepareSpoolRead();
   bLineEnded = FALSE;
   TakenPiece piece;
   if (!TakePiece(nMax, piece)) return FALSE;
@@ -264,6 +325,7 @@ LPTSTR CTSMStdioFile::ReadString(LPTSTR lpsz, UINT nMax, UINT& nLength) {
 }
 
 BOOL CTSMStdioFile::GatherLine(UINT nMax, LPTSTR lpsz, UINT& nLength) {
+  PrepareSpoolRead();
   const TextEncoding encoding = Encoding();
   const auto& codePage = TextCodePage();
   UINT length = 0;
@@ -299,6 +361,7 @@ BOOL CTSMStdioFile::GatherLine(UINT nMax, LPTSTR lpsz, UINT& nLength) {
 
 BOOL CTSMStdioFile::ReadString(CString& rString) {
   rString.Empty();
+  PrepareSpoolRead();
   const long long cs = static_cast<long long>(orvela::textfile::CharSize(Encoding()));
   for (;;) {
     BOOL ended = FALSE;

@@ -4,6 +4,7 @@
 // to: for any p that GetReadPosition() returned before a ReadString call,
 // Seek(p, CFile::begin) makes the same call return the same text again.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "framework/file.h"
 #include "framework/string.h"
 #include "platform/code_page.h"
+#include "textfile/input_spool.h"
 #include "textfile/piece_rules.h"
 #include "textfile/read_ahead.h"
 
@@ -30,6 +32,21 @@ class CTSMStdioFile : public CFile {
   // text. With write access and modeCreate, and unless an existing file is
   // opened with modeNoTruncate, creates the file instead (see m_bCreateAnsi).
   BOOL Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
+  // Shows what the spool receives, as a file that grows: the encoding is
+  // recognised once its first bytes have arrived (until then it reads as
+  // empty), and a read that would start inside a mark starts behind it.
+  // lpszName becomes the file's name. Takes the spool over.
+  BOOL OpenSpool(std::unique_ptr<orvela::textfile::InputSpool> spool, LPCTSTR lpszName);
+  // The spool behind the file, or null for a file opened by name.
+  const orvela::textfile::InputSpool* Spool() const { return m_pSpool.get(); }
+  // TRUE while the file is a spool whose input may still bring more.
+  BOOL IsInputArriving() const;
+  // With a spool: waits until there is more to read beyond pos, reading
+  // stops, or the deadline passes; TRUE when there is more.
+  BOOL WaitForInput(ULONGLONG pos, std::chrono::steady_clock::time_point deadline) const;
+  // With a spool: reads no more of the input; what arrived stays.
+  void StopInput();
+
   // Sets the read position to where the base file's seek lands; the window
   // stays valid, unless the file has become shorter than the bytes it holds.
   ULONGLONG Seek(LONGLONG lOff, UINT nFrom) override;
@@ -112,6 +129,14 @@ class CTSMStdioFile : public CFile {
 
   // The base file's read, with a failure taken as the end of the data.
   UINT ReadFromFile(BYTE* dest, UINT count);
+  std::unique_ptr<orvela::textfile::InputSpool> m_pSpool;
+  bool m_bEncodingPending = false;  // a spool whose first bytes have not arrived
+  bool m_bSpoolMark = false;        // the spool's text starts behind FF FE
+
+  // With a spool: settles the encoding once the first bytes are there, and
+  // moves a read position inside the mark behind it.
+  void PrepareSpoolRead();
+  void ReleaseSpool();
 
   struct TakenPiece {
     std::size_t textBytes = 0;  // at the start of m_chunk

@@ -5,10 +5,12 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libx11-dev libxft-dev libfontconfig-dev
+                zlib1g-dev liblzma-dev libzstd-dev libbz2-dev liblz4-dev
                 libncurses-dev libpcre2-dev fonts-liberation2 fonts-dejavu-core)
 test_packages=(googletest libgtest-dev libgmock-dev clang libclang-rt-dev
                xvfb xauth xdotool openbox x11-apps x11-utils imagemagick tmux valgrind
-               man-db desktop-file-utils dpkg-dev jq python3)
+               man-db desktop-file-utils dpkg-dev jq python3
+               gzip xz-utils zstd bzip2 lz4)
 
 orvela_install_deps() {
   local wanted=("${build_packages[@]}")

@@ -1,7 +1,9 @@
 // The line index: the read position of every line, built by a first pass of
 // about two seconds and then by timer ticks between the user's actions.
+#include <chrono>
 #include <cstdlib>
 
+#include "app/input_opening.h"
 #include "app/orvela_app.h"
 #include "app/resource.h"
 #include "platform/file_service.h"
@@ -14,6 +16,9 @@ namespace {
 
 constexpr DWORD kFirstPassMs = 2000;
 constexpr DWORD kTickWorkMs = 100;
+// Input that is still arriving: the first pass waits this long, in all, for
+// a first screenful of it.
+constexpr auto kFirstScreenWait = std::chrono::milliseconds(100);
 
 COrvelaApp* App() { return static_cast<COrvelaApp*>(AfxGetApp()); }
 
@@ -72,6 +77,7 @@ void COrvelaView::RunFirstIndexPass() {
   const DWORD t0 = ::GetTickCount();
   IndexBatch batch(t0);
   bool outOfTime = false;
+  const auto waitUntil = std::chrono::steady_clock::now() + kFirstScreenWait;
   for (;;) {
     const DWORD now = ::GetTickCount();
     if (static_cast<DWORD>(now - t0) >= kFirstPassMs) {
@@ -88,16 +94,52 @@ void COrvelaView::RunFirstIndexPass() {
     const CTSMStdioFile::SkippedLines got =
         orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, batch.Bytes());
     if (got.bEndOfFile) {
+      // Input still arriving gets a short while to fill the first screen.
+      if (m_lineIndex.Count() < static_cast<UINT>(m_nVisibleRows > 0 ? m_nVisibleRows : 1) && file->IsInputArriving() &&
+          file->WaitForInput(got.endOfFilePos, waitUntil)) {
+        file->Seek(static_cast<LONGLONG>(got.endOfFilePos), CFile::begin);
+        continue;
+      }
       m_bIndexAtEnd = TRUE;
       break;
     }
   }
   m_nextIndexPos = file->GetReadPosition();
-  if (outOfTime) m_nTimerId = SetTimer(kIndexTimerEvent, kIndexTimerMs, nullptr);
+  // Ticks index input that may still arrive, as they index a file that
+  // grows; a file that was read to its end is left alone.
+  if (outOfTime || file->IsInputArriving()) m_nTimerId = SetTimer(kIndexTimerEvent, kIndexTimerMs, nullptr);
+  if (m_lineIndex.Count() >= m_nMaxLines && file->Spool()) file->StopInput();
+}
+
+void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAtEnd) {
+  CTSMStdioFile* file = App()->m_pTextFile;
+  if (!file->Spool()) return;
+  // A page that was not full shows what arrived. (A file's page is only
+  // composed again by the user's actions; input that arrives would
+  // otherwise leave the first screen empty.)
+  if (m_lineIndex.Count() > nLinesBefore && nLinesBefore < static_cast<UINT>(m_nTopLine + m_nVisibleRows)) ComposePage();
+  // Nothing more can come once the input stopped and all of it is indexed.
+  if (bAtEnd && !file->IsInputArriving() && m_nTimerId != 0) {
+    KillTimer(m_nTimerId);
+    m_nTimerId = 0;
+  }
+  ReportInputStop();
+}
+
+void COrvelaView::ReportInputStop() {
+  CTSMStdioFile* file = App()->m_pTextFile;
+  if (m_bInputStopReported || !file->Spool() || file->IsInputArriving()) return;
+  CString text;
+  if (!InputStopMessage(*file->Spool(), text)) return;
+  m_bInputStopReported = TRUE;  // before the box: a tick inside its loop tells nothing more
+  AfxMessageBox(text, MB_OK, static_cast<UINT>(-1));
 }
 
 BOOL COrvelaView::StopIndexingWhenFull() {
   if (m_lineIndex.Count() < m_nMaxLines) return FALSE;
+  // No more can be shown: input still arriving is read no further.
+  CTSMStdioFile* file = App()->m_pTextFile;
+  if (file->Spool()) file->StopInput();
   // Stopped before the box, so no tick runs inside the box's own loop. Once
   // stopped, it has been said.
   if (m_nTimerId != 0) {
@@ -183,11 +225,13 @@ void COrvelaView::IndexTick() {
   } else if (after != before || m_bIndexAtEnd != wasAtEnd || m_bFileReplaced != wasReplaced) {
     RefreshStatus();
   }
+  FollowArrivingInput(before, m_bIndexAtEnd);
 }
 
 void COrvelaView::WatchFile() {
   CTSMStdioFile* file = App()->m_pTextFile;
-  if (!m_bFileReplaced && !orvela::platform::PathNamesOpenFile(file->GetFilePath().ToUtf8(), file->m_hFile))
+  // A spool has no path of its own to be replaced.
+  if (!m_bFileReplaced && !file->Spool() && !orvela::platform::PathNamesOpenFile(file->GetFilePath().ToUtf8(), file->m_hFile))
     m_bFileReplaced = TRUE;
   // Cut shorter than what was indexed (a log truncated in place): index it
   // again from its start.

@@ -109,6 +109,7 @@ void COrvelaView::OnInitialUpdate() {
   ComposePage();
   UpdateScrollBar();
   if (follow) ToggleFollow();
+  ReportInputStop();
 }
 
 void COrvelaView::OnEscape() {

@@ -167,6 +167,11 @@ class COrvelaView : public CView {
   // The status line and numbers after the index grew (ticks).
   void RefreshStatus();
   void NumberRows();
+  // Input that arrives through a spool: what a tick does beyond indexing.
+  void FollowArrivingInput(UINT nLinesBefore, BOOL bAtEnd);
+  // Tells, once, why input that arrives stopped early.
+  void ReportInputStop();
+  BOOL m_bInputStopReported = FALSE;
   // Row height of the display font on a device context.
   int RowHeight(CDC& dc);
   // The top of the line at the bottom of the view (the prompt's), or -1 when
