@@ -117,6 +117,16 @@ BOOL InputStopMessage(const InputSpool& spool, CString& text) {
   return FALSE;
 }
 
+CString InputStatusSource(const CTSMStdioFile& file) {
+  const InputSpool* spool = file.Spool();
+  if (!spool) return file.GetFileName();
+  const bool arriving = file.IsInputArriving() != FALSE;
+  if (spool->Format() == CompressionFormat::none)
+    return CString(arriving ? u"standard input (reading)" : u"standard input (input ended)");
+  return file.GetFileName() + CString(u" (") + Utf8(orvela::textfile::CompressionName(spool->Format())) +
+         CString(arriving ? u", reading)" : u")");
+}
+
 const char* InputSourceName(const InputSpool& spool) {
   return spool.Format() == CompressionFormat::none ? "standard input" : orvela::textfile::CompressionName(spool.Format());
 }

@@ -19,5 +19,9 @@ BOOL OpenViewedInput(CTSMStdioFile& file, const CString& path, const CString& in
 // tell (still reading, or ended as it should).
 BOOL InputStopMessage(const orvela::textfile::InputSpool& spool, CString& text);
 
+// What the status line names for a spool: "standard input" or the file's
+// name with its format, and whether input is still arriving or has ended.
+CString InputStatusSource(const CTSMStdioFile& file);
+
 // "standard input" or the compressed format's name, for reports.
 const char* InputSourceName(const orvela::textfile::InputSpool& spool);

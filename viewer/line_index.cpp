@@ -114,6 +114,7 @@ void COrvelaView::RunFirstIndexPass() {
 void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAtEnd) {
   CTSMStdioFile* file = App()->m_pTextFile;
   if (!file->Spool()) return;
+  AttachLineNumbers();
   // A page that was not full shows what arrived. (A file's page is only
   // composed again by the user's actions; input that arrives would
   // otherwise leave the first screen empty.)
@@ -123,6 +124,7 @@ void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAtEnd) {
     KillTimer(m_nTimerId);
     m_nTimerId = 0;
   }
+  RefreshStatus();  // "reading" becomes "input ended"
   ReportInputStop();
 }
 

@@ -20,6 +20,7 @@ class CLineNumbers {
   // fd: the viewed file, read at positions (never moves a read position);
   // unitBytes: 2 for UTF-16, else 1; position: the index's entry positions.
   void Attach(int fd, UINT unitBytes, PositionFn position);
+  UINT UnitBytes() const { return m_unit; }
   // The index was begun again from its start.
   void Reset() {
     m_table.assign(1, 0);

@@ -1,6 +1,7 @@
 // Construction, the settings half of the first update, and Escape.
 #include "viewer/orvela_view.h"
 
+#include "app/input_opening.h"
 #include "app/orvela_app.h"
 #include "app/resource.h"
 #include "settings/settings_table.h"
@@ -68,8 +69,19 @@ COrvelaView::~COrvelaView() {
   m_nTimerId = 0;
 }
 
+void COrvelaView::AttachLineNumbers() {
+  CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
+  const UINT unit = file->m_bUnicode ? 2 : 1;
+  if (m_numbers.UnitBytes() == unit && m_bNumbersAttached) return;
+  m_numbers.Attach(file->m_hFile, unit, [this](UINT i) { return m_lineIndex.At(i); });
+  m_bNumbersAttached = TRUE;
+}
+
 void COrvelaView::OnInitialUpdate() {
   CView::OnInitialUpdate();
+  // Input through a spool is named for what it is, and says whether it ended.
+  if (CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile; file && file->Spool())
+    m_statusHooks.source = [file] { return InputStatusSource(*file); };
   const CString& ini = IniPath();
   CWnd* frame = AfxGetMainWnd();
   HWND hFrame = frame ? frame->GetSafeHwnd() : nullptr;
@@ -100,9 +112,9 @@ void COrvelaView::OnInitialUpdate() {
   if (frame) frame->MoveWindow(x, y, width, height, TRUE);
 
   if (!AllocateLineIndex()) return;
-  CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
-  m_numbers.Attach(file->m_hFile, file->m_bUnicode ? 2 : 1, [this](UINT i) { return m_lineIndex.At(i); });
+  AttachLineNumbers();
   RunFirstIndexPass();
+  AttachLineNumbers();
 
   SetScrollRange(SB_VERT, 0, kScrollRange, TRUE);
   ::SetWindowLong(m_hWnd, GWL_STYLE, ::GetWindowLong(m_hWnd, GWL_STYLE) & ~static_cast<LONG>(WS_HSCROLL));

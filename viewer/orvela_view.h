@@ -169,9 +169,13 @@ class COrvelaView : public CView {
   void NumberRows();
   // Input that arrives through a spool: what a tick does beyond indexing.
   void FollowArrivingInput(UINT nLinesBefore, BOOL bAtEnd);
+  // Line numbers count in the text's units, which a spool decides only once
+  // its first bytes have arrived.
+  void AttachLineNumbers();
   // Tells, once, why input that arrives stopped early.
   void ReportInputStop();
   BOOL m_bInputStopReported = FALSE;
+  BOOL m_bNumbersAttached = FALSE;
   // Row height of the display font on a device context.
   int RowHeight(CDC& dc);
   // The top of the line at the bottom of the view (the prompt's), or -1 when

@@ -102,6 +102,17 @@ TEST_F(StandardInputInTmux, APipeThatNeverEnds) {
   EXPECT_EQ(tmux.waitExit(), 0) << tmux.dump();
 }
 
+// The status line names standard input and says when it has ended.
+TEST_F(StandardInputInTmux, TheStatusLineSaysWhetherTheInputHasEnded) {
+  std::ofstream(dir_ + "/Orvela.INI") << "[View]\nStatusLine=1\n";
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(piped("(seq 1 5; sleep 1; seq 6 8)")));
+  EXPECT_TRUE(tmux.waitForText("standard input (reading)  lines 1-5 of 5")) << tmux.dump();
+  EXPECT_TRUE(tmux.waitForText("standard input (input ended)  lines 1-8 of 8")) << tmux.dump();
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0) << tmux.dump();
+}
+
 TEST_F(StandardInputInTmux, StandardInputThatIsTheTerminalIsRefused) {
   TmuxSession tmux(80, 24);
   const std::string err = dir_ + "/err.txt";
