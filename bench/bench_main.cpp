@@ -208,6 +208,19 @@ void ViewerRows(const ScratchDir& dir, const InputFile& in, const char* label, s
               f.updateScrollBarSeconds * 1e9);
   PrintMemory(f);
   if (untilFull) return;
+  const ViewerFigures n = RunViewerSession(dir.path(), in.path, maxLines, false, false, true);
+  if (n.ok) {
+    std::printf("  with [View] StatusLine=1 LineNumbers=1: start to the first screen %.1f ms; End %.3f ms,"
+                " PageUp %.3f ms, thumb release %.3f ms; Enter of :N (the middle line) %.3f ms, of :50%% %.3f ms;"
+                " the numbering table %.1f KiB, %.3f %% of the index, %.3f %% of 8 bytes a line\n",
+                n.firstScreenSeconds * 1e3, n.endSeconds * 1e3, n.pageUpSeconds * 1e3, n.thumbSeconds * 1e3,
+                n.goToMiddleSeconds * 1e3, n.goToHalfSeconds * 1e3, static_cast<double>(n.numberingBytes) / 1024,
+                n.indexBytes ? 100.0 * static_cast<double>(n.numberingBytes) / static_cast<double>(n.indexBytes) : 0.0,
+                n.indexedLines ? 100.0 * static_cast<double>(n.numberingBytes) / (8.0 * static_cast<double>(n.indexedLines))
+                               : 0.0);
+  } else {
+    std::printf("  with the status line and numbers: failed: %s\n", n.error);
+  }
   const ViewerFigures t = RunViewerSession(dir.path(), in.path, maxLines, true);
   if (t.ok && t.timerRunning && t.tickWorkSeconds > 0)
     std::printf("  ticks, after a first pass cut to about 100 ms (%llu lines): %llu lines in %.0f ms of tick work"

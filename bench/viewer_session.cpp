@@ -75,9 +75,10 @@ double TimeCompose(COrvelaView* view) {
 }
 
 void RunInChild(const std::string& folder, const std::string& path, std::uint64_t maxLines, bool shortFirstPass,
-                bool untilFull, ViewerFigures& f) {
+                bool untilFull, bool statusAndNumbers, ViewerFigures& f) {
   platform::OverrideExecutableFilePath(folder + "/orvela");
-  std::ofstream(folder + "/Orvela.INI") << "[Alloc]\nMaxNumLines=" << maxLines << "\n";
+  std::ofstream(folder + "/Orvela.INI") << "[Alloc]\nMaxNumLines=" << maxLines << "\n"
+                                        << (statusAndNumbers ? "[View]\nStatusLine=1\nLineNumbers=1\n" : "");
   const std::uint64_t length = std::filesystem::file_size(path);
 
   auto system = std::make_unique<RealClockDesktop>();
@@ -140,6 +141,26 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   f.composeEndSeconds = Median(composeEnd);
   f.composePageUpSeconds = Median(composePageUp);
   f.composeThumbSeconds = Median(composeThumb);
+  if (statusAndNumbers) {
+    // Enter alone is timed: the typing before it only fills the prompt.
+    const std::uint64_t lines = view->m_numbers.LinesFound(view->m_lineIndex.Count());
+    std::vector<double> middle, half;
+    for (int i = 0; i < kRepeats; ++i) {
+      desktop.injectKey(kKeyEnd);
+      Pump(desktop);
+      desktop.injectText(":" + std::to_string(lines / 2 + static_cast<std::uint64_t>(i)));
+      Pump(desktop);
+      middle.push_back(TimeInput(desktop, [&] { desktop.injectKey(VK_RETURN); }));
+      desktop.injectKey(kKeyEnd);
+      Pump(desktop);
+      desktop.injectText(":50%");
+      Pump(desktop);
+      half.push_back(TimeInput(desktop, [&] { desktop.injectKey(VK_RETURN); }));
+    }
+    f.goToMiddleSeconds = Median(middle);
+    f.goToHalfSeconds = Median(half);
+    f.numberingBytes = view->m_numbers.MemoryBytes();
+  }
   constexpr int kCalls = 1000000;
   const auto calls = Clock::now();
   for (int i = 0; i < kCalls; ++i) view->UpdateScrollBar();
@@ -150,7 +171,7 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
 }  // namespace
 
 ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
-                               bool shortFirstPass, bool untilFull) {
+                               bool shortFirstPass, bool untilFull, bool statusAndNumbers) {
   int channel[2];
   if (pipe(channel) != 0) throw std::runtime_error("pipe failed");
   std::fflush(nullptr);
@@ -160,7 +181,7 @@ ViewerFigures RunViewerSession(const std::string& folder, const std::string& pat
     close(channel[0]);
     ViewerFigures f;
     try {
-      RunInChild(folder, path, maxLines, shortFirstPass, untilFull, f);
+      RunInChild(folder, path, maxLines, shortFirstPass, untilFull, statusAndNumbers, f);
     } catch (const std::exception& e) {
       std::snprintf(f.error, sizeof f.error, "%s", e.what());
     }

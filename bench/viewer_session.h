@@ -29,6 +29,10 @@ struct ViewerFigures {
   std::uint64_t residentKiB = 0;      // VmRSS after indexing
   std::uint64_t indexBytes = 0;       // resident memory of the line index after indexing
   char lastRowAfterEnd[64] = {};      // the last row on screen after the first End, UTF-8
+  // With the status line and line numbers on: Enter of ":N" for the middle
+  // line, of ":50%", and the memory of the numbering table.
+  double goToMiddleSeconds = 0, goToHalfSeconds = 0;
+  std::uint64_t numberingBytes = 0;
 };
 
 // Views the file with "MaxNumLines" set to maxLines; the folder holds the
@@ -38,6 +42,6 @@ struct ViewerFigures {
 // untilFull, ticks are awaited until the index is full rather than until the
 // end of the file.
 ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
-                               bool shortFirstPass, bool untilFull = false);
+                               bool shortFirstPass, bool untilFull = false, bool statusAndNumbers = false);
 
 }  // namespace orvela::bench

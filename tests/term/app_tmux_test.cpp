@@ -455,5 +455,63 @@ INSTANTIATE_TEST_SUITE_P(Signals, ViewerEndedBySignal,
                                            SIGTERM),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// The status line, the gutter, typed keys and follow mode in the terminal.
+TEST_F(ViewerInTmux, StatusLineGutterAndGoTo) {
+  settings("[View]\nStatusLine=1\nLineNumbers=1\n");
+  std::string data = write("data.txt", NumberedLines(1000));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+  // 21 rows of text, then the status line in the frame's last row.
+  ASSERT_TRUE(rowShows(tmux, 1, "   1 " + Numbered(0))) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 21, "  21 " + Numbered(20))) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 22, "data.txt  lines 1-21 of 1000  2%")) << tmux.dump();
+
+  tmux.keys({"Right", "Right"});  // the text moves, the gutter stays
+  EXPECT_TRUE(rowShows(tmux, 1, "   1 " + Numbered(0).substr(2))) << tmux.dump();
+  tmux.keys({"C-Left"});
+
+  tmux.keys({":"});  // typed characters reach the prompt line
+  EXPECT_TRUE(rowShows(tmux, 22, "Go to line:")) << tmux.dump();
+  tmux.keys({"5", "0", "0"});
+  EXPECT_TRUE(rowShows(tmux, 22, "Go to line:500")) << tmux.dump();
+  tmux.keys({"Enter"});
+  EXPECT_TRUE(rowShows(tmux, 1, " 500 " + Numbered(499))) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 22, "data.txt  lines 500-520 of 1000  52%")) << tmux.dump();
+
+  tmux.keys({"#"});  // the gutter goes
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(499))) << tmux.dump();
+  tmux.keys({"g"});
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(0))) << tmux.dump();
+  tmux.keys({"q"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+TEST_F(ViewerInTmux, FollowShowsWhatAWriterAppends) {
+  settings("[View]\nStatusLine=1\n");
+  std::string data = write("log.txt", NumberedLines(100));
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(command(ShellQuote(data))));
+  ASSERT_TRUE(rowShows(tmux, 1, Numbered(0))) << tmux.dump();
+  tmux.keys({"F"});
+  EXPECT_TRUE(rowShows(tmux, 21, Numbered(99))) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 22, "log.txt  lines 80-100 of 100  100%  follow")) << tmux.dump();
+  {
+    std::ofstream out(data, std::ios::binary | std::ios::app);
+    for (int i = 100; i < 130; ++i) out << Numbered(i) << "\n";
+  }
+  EXPECT_TRUE(rowShows(tmux, 21, Numbered(129))) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 22, "log.txt  lines 110-130 of 130  100%  follow")) << tmux.dump();
+  tmux.keys({"Up"});  // moving up leaves follow mode
+  EXPECT_TRUE(rowShows(tmux, 22, "log.txt  lines 109-129 of 130")) << tmux.dump();
+  {
+    std::ofstream out(data, std::ios::binary | std::ios::app);
+    out << Numbered(130) << "\n";
+  }
+  EXPECT_TRUE(rowShows(tmux, 22, "log.txt  lines 109-129 of 131")) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 1, Numbered(108))) << tmux.dump();
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
 }  // namespace
 }  // namespace orvela::test

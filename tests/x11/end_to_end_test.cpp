@@ -247,6 +247,56 @@ TEST_F(EndToEnd, SearchHighlightsTheMatchInTheSelectionColours) {
   EXPECT_TRUE(ok) << "dark share of the match " << matched << ", of the row below " << next;
 }
 
+TEST_F(EndToEnd, StatusLineGutterAndFollowAsTheScreenshotShows) {
+  settings(std::string(kPlainSettings) + "[View]\nStatusLine=1\nLineNumbers=1\n");
+  const NativeHandle frame = start();
+  ASSERT_NE(frame, 0u);
+  auto info = Info(frame);
+  ASSERT_TRUE(info);
+  const Cell cell = CourierNew12();
+  const int clientHeight = info->height - 2;
+  const int rows = (clientHeight - cell.rowHeight) / cell.rowHeight;  // the status line takes one
+  // Whether any pixel of the cells [fromCell, toCell) of a text row is dark;
+  // the view starts at (1, 1) inside the border.
+  auto ink = [&](const GrayImage& shot, int top, int fromCell, int toCell) {
+    for (int y = top; y < top + cell.rowHeight; ++y)
+      for (int x = 1 + fromCell * cell.width; x < 1 + toCell * cell.width; ++x)
+        if (shot.at(x, y) < 128) return true;
+    return false;
+  };
+  auto row = [&](int r) { return 1 + r * cell.rowHeight; };
+  // 1000 lines: a gutter of four digits and a blank, the text from cell 5.
+  struct Look {
+    int top, from, to;
+    bool dark;
+  };
+  auto shows = [&](const std::vector<Look>& looks, const char* what) {
+    const bool ok = WaitUntil([&] {
+      GrayImage shot = Screenshot(frame);
+      if (shot.width == 0) return false;
+      for (const Look& l : looks)
+        if (ink(shot, l.top, l.from, l.to) != l.dark) return false;
+      return true;
+    }, 5000);
+    EXPECT_TRUE(ok) << what;
+  };
+  const int statusTop = 1 + clientHeight - cell.rowHeight;
+  shows({{row(0), 0, 3, false}, {row(0), 3, 4, true}, {row(0), 4, 5, false}, {row(0), 5, 6, true},
+         {row(0), 6, 7, false}, {row(1), 5, 7, true}, {row(1), 7, 8, false}, {statusTop, 0, 8, true}},
+        "numbers 1 and 2 in the gutter, lines of one and two letters, the status line");
+  press(frame, "Right");
+  shows({{row(1), 3, 4, true}, {row(1), 5, 6, true}, {row(1), 6, 7, false}},
+        "the text one column to the left, the gutter where it was");
+  press(frame, "F");  // follow: the last page, whose last line has 50 letters
+  shows({{row(rows - 1), 5 + 48, 5 + 49, true}}, "the last page");
+  {
+    std::ofstream out(dir / "big.log", std::ios::app);
+    out << std::string(10, 'X') << "\n";
+  }
+  shows({{row(rows - 1), 5 + 8, 5 + 9, true}, {row(rows - 1), 5 + 9, 5 + 10, false}},
+        "the appended line of ten letters (one scrolled off) on the last row");
+}
+
 TEST_F(EndToEnd, ScrollBarClickAndDragMoveTheView) {
   settings(kPlainSettings);
   const NativeHandle frame = start();
