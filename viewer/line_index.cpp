@@ -106,12 +106,13 @@ void COrvelaView::RunFirstIndexPass() {
   }
   m_nextIndexPos = file->GetReadPosition();
   // Ticks index input that may still arrive, as they index a file that
-  // grows; a file that was read to its end is left alone.
-  if (outOfTime || file->IsInputArriving()) m_nTimerId = SetTimer(kIndexTimerEvent, kIndexTimerMs, nullptr);
+  // grows (a spool's ticks stop once all of it is indexed); a file that was
+  // read to its end is left alone.
+  if (outOfTime || file->Spool()) m_nTimerId = SetTimer(kIndexTimerEvent, kIndexTimerMs, nullptr);
   if (m_lineIndex.Count() >= m_nMaxLines && file->Spool()) file->StopInput();
 }
 
-void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAtEnd) {
+void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAllIndexed) {
   CTSMStdioFile* file = App()->m_pTextFile;
   if (!file->Spool()) return;
   AttachLineNumbers();
@@ -120,7 +121,7 @@ void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAtEnd) {
   // otherwise leave the first screen empty.)
   if (m_lineIndex.Count() > nLinesBefore && nLinesBefore < static_cast<UINT>(m_nTopLine + m_nVisibleRows)) ComposePage();
   // Nothing more can come once the input stopped and all of it is indexed.
-  if (bAtEnd && !file->IsInputArriving() && m_nTimerId != 0) {
+  if (bAllIndexed && m_nTimerId != 0) {
     KillTimer(m_nTimerId);
     m_nTimerId = 0;
   }
@@ -213,6 +214,8 @@ void COrvelaView::OnTimer(UINT_PTR nIDEvent) {
 }
 
 void COrvelaView::IndexTick() {
+  // Input that had stopped before this slice began is all visible to it.
+  const BOOL inputWasArriving = App()->m_pTextFile->IsInputArriving();
   const UINT before = m_lineIndex.Count();
   const BOOL wasAtEnd = m_bIndexAtEnd, wasReplaced = m_bFileReplaced;
   if (m_bFollow) WatchFile();
@@ -227,7 +230,7 @@ void COrvelaView::IndexTick() {
   } else if (after != before || m_bIndexAtEnd != wasAtEnd || m_bFileReplaced != wasReplaced) {
     RefreshStatus();
   }
-  FollowArrivingInput(before, m_bIndexAtEnd);
+  FollowArrivingInput(before, m_bIndexAtEnd && !inputWasArriving);
 }
 
 void COrvelaView::WatchFile() {

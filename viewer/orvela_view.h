@@ -168,7 +168,7 @@ class COrvelaView : public CView {
   void RefreshStatus();
   void NumberRows();
   // Input that arrives through a spool: what a tick does beyond indexing.
-  void FollowArrivingInput(UINT nLinesBefore, BOOL bAtEnd);
+  void FollowArrivingInput(UINT nLinesBefore, BOOL bAllIndexed);
   // Line numbers count in the text's units, which a spool decides only once
   // its first bytes have arrived.
   void AttachLineNumbers();
