@@ -25,7 +25,7 @@ void ReportUnreadableSettings(const orvela::settings::SettingsFileChoice& choice
   const std::size_t end = choice.chosen >= 0 ? static_cast<std::size_t>(choice.chosen) : choice.candidates.size();
   for (std::size_t i = 0; i < end; ++i) {
     const auto& c = choice.candidates[i];
-    if (c.access == orvela::platform::FileAccess::Unreadable)
+    if (c.access == orvela::platform::Readability::Unreadable)
       std::fprintf(stderr, "orvela: the settings file %s cannot be read (%s); passed over\n", c.path.c_str(),
                    c.why.c_str());
   }

@@ -27,12 +27,12 @@ std::string InstallConfigDir(const std::filesystem::path& executableDir) {
   return (dir.is_absolute() ? dir : executableDir / dir).lexically_normal().string();
 }
 
-const char* AccessText(orvela::platform::FileAccess access) {
+const char* AccessText(orvela::platform::Readability access) {
   switch (access) {
-    case orvela::platform::FileAccess::Readable: return "found, not used";
-    case orvela::platform::FileAccess::Missing: return "not found";
-    case orvela::platform::FileAccess::NotAFile: return "passed over";
-    case orvela::platform::FileAccess::Unreadable: return "cannot be read, passed over";
+    case orvela::platform::Readability::Readable: return "found, not used";
+    case orvela::platform::Readability::Missing: return "not found";
+    case orvela::platform::Readability::NotAFile: return "passed over";
+    case orvela::platform::Readability::Unreadable: return "cannot be read, passed over";
   }
   return "";
 }
@@ -56,7 +56,7 @@ std::string DescribeSettingsFileChoice(const orvela::settings::SettingsFileChoic
     const auto& c = choice.candidates[i];
     text += "  " + c.path + "  (";
     text += static_cast<int>(i) == choice.chosen ? "used" : AccessText(c.access);
-    if (!c.why.empty() && c.access != orvela::platform::FileAccess::Missing) text += ": " + c.why;
+    if (!c.why.empty() && c.access != orvela::platform::Readability::Missing) text += ": " + c.why;
     text += ")\n";
   }
   return text;

@@ -38,23 +38,23 @@ ConfigFolders ConfigFoldersOfThisRun() {
   return ConfigFoldersFrom(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), std::getenv("XDG_CONFIG_DIRS"));
 }
 
-FileAccess ProbeReadableFile(const std::string& path, std::string* why) {
+Readability ProbeReadableFile(const std::string& path, std::string* why) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (why) *why = std::strerror(errno);
-    return errno == ENOENT || errno == ENOTDIR ? FileAccess::Missing : FileAccess::Unreadable;
+    return errno == ENOENT || errno == ENOTDIR ? Readability::Missing : Readability::Unreadable;
   }
   if (!S_ISREG(st.st_mode)) {
     if (why) *why = S_ISDIR(st.st_mode) ? "a folder" : "not a regular file";
-    return FileAccess::NotAFile;
+    return Readability::NotAFile;
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (why) *why = std::strerror(errno);
-    return FileAccess::Unreadable;
+    return Readability::Unreadable;
   }
   ::close(fd);
-  return FileAccess::Readable;
+  return Readability::Readable;
 }
 
 }  // namespace orvela::platform

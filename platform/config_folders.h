@@ -19,9 +19,9 @@ ConfigFolders ConfigFoldersFrom(const char* xdgConfigHome, const char* home, con
 // The same from this process's environment.
 ConfigFolders ConfigFoldersOfThisRun();
 
-enum class FileAccess { Readable, Missing, NotAFile, Unreadable };
+enum class Readability { Readable, Missing, NotAFile, Unreadable };
 // Whether PATH names a regular file (symbolic links followed) that this
 // process can open for reading; *why gets the system's reason otherwise.
-FileAccess ProbeReadableFile(const std::string& path, std::string* why = nullptr);
+Readability ProbeReadableFile(const std::string& path, std::string* why = nullptr);
 
 }  // namespace orvela::platform

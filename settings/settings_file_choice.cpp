@@ -29,9 +29,9 @@ std::vector<std::string> SettingsFileCandidates(const SettingsPlaces& places) {
 SettingsFileChoice ChooseSettingsFile(const SettingsPlaces& places, const FileProbe& probe) {
   SettingsFileChoice choice;
   for (const std::string& path : SettingsFileCandidates(places)) {
-    SettingsCandidate candidate{path, platform::FileAccess::Missing, {}};
+    SettingsCandidate candidate{path, platform::Readability::Missing, {}};
     candidate.access = probe(path, &candidate.why);
-    if (choice.chosen < 0 && candidate.access == platform::FileAccess::Readable)
+    if (choice.chosen < 0 && candidate.access == platform::Readability::Readable)
       choice.chosen = static_cast<int>(choice.candidates.size());
     choice.candidates.push_back(std::move(candidate));
   }

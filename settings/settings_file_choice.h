@@ -24,7 +24,7 @@ struct SettingsPlaces {
 
 struct SettingsCandidate {
   std::string path;
-  platform::FileAccess access = platform::FileAccess::Missing;
+  platform::Readability access = platform::Readability::Missing;
   std::string why;  // the reason a file that is there was passed over
 };
 
@@ -37,7 +37,7 @@ struct SettingsFileChoice {
 // The candidate paths in order; a path that repeats an earlier one is left out.
 std::vector<std::string> SettingsFileCandidates(const SettingsPlaces& places);
 
-using FileProbe = std::function<platform::FileAccess(const std::string& path, std::string* why)>;
+using FileProbe = std::function<platform::Readability(const std::string& path, std::string* why)>;
 SettingsFileChoice ChooseSettingsFile(const SettingsPlaces& places,
                                       const FileProbe& probe = platform::ProbeReadableFile);
 

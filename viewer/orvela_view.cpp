@@ -82,6 +82,7 @@ void COrvelaView::OnInitialUpdate() {
   // Input through a spool is named for what it is, and says whether it ended.
   if (CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile; file && file->Spool())
     m_statusHooks.source = [file] { return InputStatusSource(*file); };
+  m_statusHooks.search = [this] { return orvela::viewer::SearchStatusText(m_search); };
   const CString& ini = IniPath();
   CWnd* frame = AfxGetMainWnd();
   HWND hFrame = frame ? frame->GetSafeHwnd() : nullptr;

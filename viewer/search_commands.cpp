@@ -79,6 +79,7 @@ void COrvelaView::StartSearch(const CString& typed, bool backward) {
       m_search.message = Text(u"Invalid pattern: ") + CString(error.message) + Text(u" at offset ") +
                          Number(error.offset);
       m_prompt.SetMessage(m_search.message);
+      RefreshStatus();
       return;
     }
     if (!m_search.pattern || !(m_search.pattern->Typed() == typed.view())) m_search.matchEntry.reset();
@@ -110,6 +111,7 @@ void COrvelaView::StartSearch(const CString& typed, bool backward) {
   if (m_search.state == SearchState::running) {
     SetTimer(kSearchTimerEvent, kSearchTimerIntervalMs, nullptr);
     ShowSearchProgress();
+    RefreshStatus();
   }
 }
 
@@ -180,6 +182,7 @@ void COrvelaView::EndSearch(std::optional<std::uint64_t> entry) {
     m_search.state = SearchState::notFound;
     m_search.message = Text(u"Pattern not found");
     m_prompt.SetMessage(m_search.message);
+    RefreshStatus();
     return;
   }
   m_search.state = m_search.wrapped ? SearchState::wrapped : SearchState::found;
@@ -190,6 +193,7 @@ void COrvelaView::EndSearch(std::optional<std::uint64_t> entry) {
   } else {
     m_prompt.Close();
   }
+  RefreshStatus();
 }
 
 void COrvelaView::CancelSearch() {
@@ -199,6 +203,7 @@ void COrvelaView::CancelSearch() {
   m_search.state = SearchState::cancelled;
   m_search.message.Empty();
   m_prompt.Close();
+  RefreshStatus();
 }
 
 void COrvelaView::ShowMatch(std::uint64_t entry) {

@@ -15,6 +15,20 @@ const char* SearchStateName(SearchState state) {
   return "none";
 }
 
+CString SearchStatusText(const ViewSearch& search) {
+  if (search.state == SearchState::none) return CString();
+  CString text(search.backward ? u"?" : u"/");
+  text += search.typed;
+  switch (search.state) {
+    case SearchState::running: return CString(u"searching ") + text;
+    case SearchState::notFound: return text + CString(u" not found");
+    case SearchState::wrapped: return text + CString(u" wrapped");
+    case SearchState::error: return text + CString(u" invalid");
+    case SearchState::cancelled: return text + CString(u" cancelled");
+    default: return text;
+  }
+}
+
 std::optional<std::pair<int, int>> ComposedColumns(std::u16string_view line, int firstColumn, unsigned tabSize,
                                                    std::size_t begin, std::size_t end, int rowLength) {
   const std::size_t first = static_cast<std::size_t>(firstColumn < 0 ? 0 : firstColumn);

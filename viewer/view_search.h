@@ -62,6 +62,10 @@ struct ViewSearch {
   std::vector<std::vector<std::pair<int, int>>> rowSpans;
 };
 
+// The search's part of the status line: the pattern with its direction and
+// what became of it ("/ERROR not found"); empty before any search.
+CString SearchStatusText(const ViewSearch& search);
+
 // The columns of a composed row that show the units [begin, end) of its
 // line, composed from firstColumn on with tabs expanded to tabSize; empty
 // when none of them is shown.

@@ -299,3 +299,26 @@ TEST(NewKeys, DefaultsPaintAndReportAsBefore) {
 }
 
 }  // namespace
+
+TEST(StatusLine, SaysWhatTheLastSearchFound) {
+  ScriptedViewer v;
+  v.setSettings("[View]\nStatusLine=1\n");
+  auto file = v.writeFile("t.txt", NumberedLines(100));
+  struct Case {
+    const char* script;
+    const char* status;
+  } cases[] = {
+      {"dump\n", "t.txt  lines 1-16 of 100  14%"},
+      {"type /line 50\nkey Enter\ndump\n", "t.txt  lines 51-66 of 100  65%  /line 50"},
+      {"type /zzz\nkey Enter\ndump\n", "t.txt  lines 1-16 of 100  14%  /zzz not found"},
+      // Backward from the top wraps to the last "line 5…" before the end: line 59.
+      {"type ?line 5\nkey Enter\ndump\n", "t.txt  lines 60-75 of 100  74%  ?line 5 wrapped"},
+      {"type /re:(\nkey Enter\ndump\n", "t.txt  lines 1-16 of 100  14%  /re:( invalid"},
+  };
+  for (const Case& c : cases) {
+    auto r = v.run({file.string()}, c.script);
+    auto st = r.of("state");
+    ASSERT_EQ(st.size(), 1u) << c.script << r.process.out;
+    EXPECT_EQ(st[0]["view"]["status"].asString(), c.status) << c.script;
+  }
+}
