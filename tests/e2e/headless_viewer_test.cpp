@@ -5,18 +5,14 @@
 #include <string>
 
 #include "tests/support/scripted_viewer.h"
+#include "tests/support/test_text.h"
 
 using testsupport::Json;
+using testsupport::NumberedLines;
 using testsupport::Rows;
 using testsupport::ScriptedViewer;
 
 namespace {
-
-std::string NumberedLines(int count, const std::string& prefix = "line ") {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += prefix + std::to_string(i) + "\n";
-  return s;
-}
 
 std::string Text(const Json& j) { return j.asString(); }
 

@@ -8,27 +8,15 @@
 #include <vector>
 
 #include "tests/support/scripted_viewer.h"
+#include "tests/support/test_text.h"
 
 using testsupport::Json;
+using testsupport::NumberedLines;
 using testsupport::Rows;
 using testsupport::ScriptedViewer;
+using testsupport::Utf16WithMark;
 
 namespace {
-
-std::string Lines(int count, const std::string& prefix = "line ") {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += prefix + std::to_string(i) + "\n";
-  return s;
-}
-
-std::string Utf16(const std::u16string& text) {
-  std::string out("\xFF\xFE", 2);
-  for (char16_t u : text) {
-    out += static_cast<char>(u & 0xFF);
-    out += static_cast<char>(u >> 8);
-  }
-  return out;
-}
 
 // The highlighted spans of row r as "b-e" words.
 std::string Spans(const Json& state, std::size_t r) {
@@ -112,7 +100,7 @@ TEST(Search, WhereAMatchPutsTheView) {
 
 TEST(Search, HighlightIsPaintedOnEveryMatchOfTheRowsShown) {
   ScriptedViewer v;
-  const auto path = v.writeFile("f.txt", "ab ab\nxx\n\tab\n" + Lines(3));
+  const auto path = v.writeFile("f.txt", "ab ab\nxx\n\tab\n" + NumberedLines(3));
   auto r = v.run({path.string()}, "type /ab\nkey Enter\ndump\nkey Right\ndump\n");
   auto states = r.of("state");
   ASSERT_EQ(states.size(), 2u);
@@ -142,7 +130,7 @@ TEST(Search, EncodingsAndLongLines) {
   const std::string longLine = std::string(3000, 'x') + "needle\n";
   const Case cases[] = {
       {"UTF-8 multi-byte", "a\nb\ncaf\xC3\xA9 CR\xC3\x88ME\nd\n", {{"ORVELA_CHARSET", "UTF-8"}}, "cr\xC3\xA8me", "5-10"},
-      {"UTF-16", Utf16(u"a\nb\n\u00e9t\u00e9 NEEDLE\n"), {}, "needle", "4-10"},
+      {"UTF-16", Utf16WithMark(u"a\nb\n\u00e9t\u00e9 NEEDLE\n"), {}, "needle", "4-10"},
       {"8-bit code page", "a\nb\n\xCF\xD0\xC8\xC2\xC5\xD2\n", {{"ORVELA_CHARSET", "CP1251"}},
        "\xD0\xBF\xD1\x80\xD0\xB8", "0-3"},
       // The line's second piece (from character 2046 on) holds the match.
@@ -171,7 +159,7 @@ TEST(Search, RunsInSlicesPastTheIndexedPart) {
   // Every reading of the clock costs 100 ms: the first pass indexes about 20
   // lines, and the search goes on in slices, indexing on the way.
   ScriptedViewer v;
-  std::string file = Lines(1500) + "the needle\n" + Lines(10, "tail ");
+  std::string file = NumberedLines(1500) + "the needle\n" + NumberedLines(10, "tail ");
   const auto path = v.writeFile("f.txt", file);
   testsupport::ProcessOptions slow;
   slow.env = {{"ORVELA_HEADLESS_READ_COST_MS", "100"}};
@@ -205,7 +193,7 @@ TEST(Search, RunsInSlicesPastTheIndexedPart) {
 TEST(Search, CapacityReachedWhileSearching) {
   ScriptedViewer v;
   v.setSettings("[Alloc]\nMaxNumLines=100\n");
-  const auto path = v.writeFile("f.txt", Lines(300) + "needle\n");
+  const auto path = v.writeFile("f.txt", NumberedLines(300) + "needle\n");
   testsupport::ProcessOptions slow;
   slow.env = {{"ORVELA_HEADLESS_READ_COST_MS", "100"}};
   auto r = v.run({path.string()}, "type /needle\nkey Enter\ntick 100000\ndump\n", slow);
@@ -219,7 +207,7 @@ TEST(Search, CapacityReachedWhileSearching) {
 
 TEST(Search, EscapeOutsideThePromptStillEndsTheViewer) {
   ScriptedViewer v;
-  const auto path = v.writeFile("f.txt", Lines(5));
+  const auto path = v.writeFile("f.txt", NumberedLines(5));
   auto r = v.run({path.string()}, "type /line\nkey Escape\ndump\nkey Escape\ndump\n");
   EXPECT_EQ(r.of("state").size(), 1u);  // the second dump comes after the end
   EXPECT_EQ(Prompt(r.of("state")[0]), "(none)");

@@ -6,27 +6,15 @@
 #include <vector>
 
 #include "tests/support/scripted_viewer.h"
+#include "tests/support/test_text.h"
 
 using testsupport::Json;
+using testsupport::NumberedLines;
 using testsupport::Rows;
 using testsupport::ScriptedViewer;
+using testsupport::Utf16WithMark;
 
 namespace {
-
-std::string NumberedLines(int count, const std::string& prefix = "line ") {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += prefix + std::to_string(i) + "\n";
-  return s;
-}
-
-std::string Utf16(const std::u16string& text) {
-  std::string out = "\xFF\xFE";
-  for (char16_t c : text) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
-  return out;
-}
 
 // The numbers of the visible rows; -1 for a continuation (null).
 std::vector<long long> Numbers(const Json& state) {
@@ -51,7 +39,7 @@ TEST(LineNumbers, CountFileLinesNotIndexEntries) {
       {"8-bit long line", "a\n" + longLatin + "\nb\n", {1, 2, -1, -1, 3}, "t.txt  lines 1-3 of 3  100%"},
       {"UTF-8 long line", "a\n" + longUtf8 + "\nb\n", {1, 2, -1, 3}, "t.txt  lines 1-3 of 3  100%"},
       {"UTF-16 long line",
-       Utf16(u"a\n" + longWide + u"\nb\n"),
+       Utf16WithMark(u"a\n" + longWide + u"\nb\n"),
        {1, 2, -1, -1, 3},
        "t.txt  lines 1-3 of 3  100%"},
       {"CR LF", "a\r\nb\r\n\r\nc", {1, 2, 3, 4}, "t.txt  lines 1-4 of 4  100%"},

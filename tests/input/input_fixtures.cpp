@@ -7,12 +7,6 @@
 
 namespace inputtest {
 
-std::string NumberedLines(int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + "\n";
-  return text;
-}
-
 std::string Filter(const std::string& command, const std::string& input) {
   testsupport::ProcessOptions options;
   options.input = input;

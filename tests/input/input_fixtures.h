@@ -6,11 +6,11 @@
 
 #include "tests/faults/live_viewer.h"
 #include "tests/support/json.h"
+#include "tests/support/test_text.h"
 
 namespace inputtest {
 
-// "line 0\n" to "line <count-1>\n".
-std::string NumberedLines(int count);
+using testsupport::NumberedLines;
 // The bytes the shell command (a compressor reading standard input) makes of input.
 std::string Filter(const std::string& command, const std::string& input);
 

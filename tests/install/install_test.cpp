@@ -17,10 +17,12 @@
 #include "framework/string.h"
 #include "settings/settings_table.h"
 #include "tests/support/scripted_viewer.h"
+#include "tests/support/test_text.h"
 #include "tests/platform/test_files.h"
 
 namespace fs = std::filesystem;
 using testsupport::Json;
+using testsupport::NumberedLines;
 using testsupport::ProcessOptions;
 using testsupport::ProcessResult;
 using testsupport::Rows;
@@ -115,12 +117,6 @@ std::string ShownValue(const SettingRow& row) {
   const std::string shown(row.shownDefault);
   const bool literal = row.type == SettingType::kString || (!shown.empty() && std::isdigit(shown[0]));
   return literal ? shown : "";
-}
-
-std::string NumberedLines(int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += "line " + std::to_string(i) + "\n";
-  return s;
 }
 
 // The installed program on a file of 100 lines: End shows the last line, the

@@ -10,12 +10,6 @@
 namespace fs = std::filesystem;
 using orvela::platform::HeadlessWindowSystem;
 
-std::string NumberedLines(int count, const std::string& prefix) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += prefix + std::to_string(i) + "\n";
-  return s;
-}
-
 ViewerHarness::ViewerHarness() {
   std::string templ = (fs::temp_directory_path() / "orvela-viewer-XXXXXX").string();
   if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");

@@ -8,6 +8,7 @@
 
 #include "app/orvela_app.h"
 #include "platform/headless/headless_window_system.h"
+#include "tests/support/test_text.h"
 #include "viewer/orvela_view.h"
 
 // A path as one command-line token.
@@ -56,4 +57,4 @@ class ViewerHarness {
   void finish();
 };
 
-std::string NumberedLines(int count, const std::string& prefix = "line ");
+using testsupport::NumberedLines;  // "line 0\n" ...
