@@ -5,7 +5,8 @@
 // the bytes of each input, with an optional K, M or G suffix; 1G by default.
 // A second argument keeps only the inputs whose names hold it (and leaves
 // the search rows out). orvela-bench billion: the viewer on a file of
-// 1 000 000 000 lines of one character, "MaxNumLines" as many.
+// 1 000 000 000 lines of one character, "MaxNumLines" as many. orvela-bench
+// follow [SECONDS]: follow mode while a writer appends 50 MB/s (4 s).
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "bench/external_counters.h"
+#include "bench/follow_session.h"
 #include "bench/index_timing.h"
 #include "bench/input_files.h"
 #include "bench/search_timing.h"
@@ -71,8 +73,11 @@ std::string FirstLineWith(const char* file, const char* key) {
 void PrintMachine(const std::string& folder, std::uint64_t size) {
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  std::printf("Orvela benchmarks: each input %.0f MiB, made in %s (removed afterwards)\n",
-              static_cast<double>(size) / (1 << 20), folder.c_str());
+  if (size)
+    std::printf("Orvela benchmarks: each input %.0f MiB, made in %s (removed afterwards)\n",
+                static_cast<double>(size) / (1 << 20), folder.c_str());
+  else
+    std::printf("Orvela benchmarks: the input made in %s (removed afterwards)\n", folder.c_str());
   std::printf("machine: %ld processors, %s, memory %s; load average at start %.2f %.2f %.2f\n\n",
               sysconf(_SC_NPROCESSORS_ONLN), FirstLineWith("/proc/cpuinfo", "model name").c_str(),
               FirstLineWith("/proc/meminfo", "MemTotal").c_str(), load[0], load[1], load[2]);
@@ -237,6 +242,47 @@ void ViewerRows(const ScratchDir& dir, const InputFile& in, const char* label, s
   std::fflush(stdout);
 }
 
+void FollowRows(const ScratchDir& dir, double seconds) {
+  constexpr double kRate = 50e6;
+  SetCodePage("UTF-8");
+  const FollowFigures f = RunFollowSession(dir.path(), kRate, seconds);
+  std::printf("follow mode ([View] Follow=1 StatusLine=1 LineNumbers=1, ticks every 200 ms on the real clock)"
+              " while a writer appends lines of 20-120 characters at %.0f MB/s:\n", kRate / 1e6);
+  if (!f.ok) {
+    std::printf("  failed: %s\n", f.error);
+    return;
+  }
+  std::printf("  written: %llu lines, %.1f MB in %.2f s (%.1f MB/s)\n",
+              static_cast<unsigned long long>(f.linesWritten), static_cast<double>(f.bytesWritten) / 1e6,
+              f.writeSeconds, MBps(f.bytesWritten, f.writeSeconds));
+  std::printf("  write to the last row on screen: median %.1f ms, 99th percentile %.1f ms, max %.1f ms"
+              " (%llu of the lines reached by the last row)\n",
+              f.medianLagSeconds * 1e3, f.p99LagSeconds * 1e3, f.maxLagSeconds * 1e3,
+              static_cast<unsigned long long>(f.linesShown));
+  std::printf("  %llu ticks found new lines, the longest took %.1f ms to handle; the last row moved at most %.1f ms"
+              " apart\n",
+              static_cast<unsigned long long>(f.ticksWithNewLines), f.longestTickSeconds * 1e3,
+              f.longestGapSeconds * 1e3);
+  std::printf("  lines in the file %llu; indexed when the writer stopped %llu, at the end %llu; all indexed %s;"
+              " %s\n",
+              static_cast<unsigned long long>(f.linesInFile),
+              static_cast<unsigned long long>(f.indexedWhenWriterStopped),
+              static_cast<unsigned long long>(f.indexedAtEnd),
+              f.catchUpSeconds >= 0 ? (std::to_string(static_cast<int>(f.catchUpSeconds * 1e3)) +
+                                       " ms after the writer stopped").c_str()
+                                    : "NOT within 2 s of the writer's end",
+              f.stillFollowing ? "still following" : "FOLLOW MODE WAS LEFT");
+  if (f.entriesAmiss)
+    std::printf("  %llu INDEX ENTRIES ARE NOT THE START OF A LINE (or repeat one), the first entry %llu at byte %llu"
+                " %s\n",
+                static_cast<unsigned long long>(f.entriesAmiss), static_cast<unsigned long long>(f.firstEntryAmiss),
+                static_cast<unsigned long long>(f.firstAmissPos),
+                f.firstAmissRepeats ? "is not after the entry before it" : "does not follow a line feed");
+  else
+    std::printf("  every index entry is the start of a line, each once, in order\n");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void BillionLines(const ScratchDir& dir) {
@@ -262,6 +308,13 @@ int main(int argc, char** argv) {
         SpeedUpRows(in, InputName(kind), kind == InputKind::utf16 ? "UTF-8" : "ISO-8859-1");
         std::remove(in.path.c_str());
       }
+      return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "follow") {
+      ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
+      PrintMachine(dir.path(), 0);  // the one file grows as the writer appends
+      FollowRows(dir, argc > 2 ? std::strtod(argv[2], nullptr) : 4.0);
+      PrintLoadAtEnd();
       return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "billion") {

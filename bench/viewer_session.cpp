@@ -1,8 +1,5 @@
 #include "bench/viewer_session.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,10 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/orvela_app.h"
 #include "bench/real_clock_desktop.h"
+#include "bench/session_support.h"
 #include "platform/module_file.h"
-#include "viewer/orvela_view.h"
 
 namespace orvela::bench {
 
@@ -41,19 +37,6 @@ std::uint64_t StatusKiB(const char* key) {
     if (line.rfind(key, 0) == 0) return std::strtoull(line.c_str() + std::strlen(key), nullptr, 10);
   }
   return 0;
-}
-
-// Handles everything the desktop has ready, as the message loop would.
-void Pump(platform::HeadlessWindowSystem& desktop) {
-  do {
-    int code = 0;
-    if (!AfxPumpPendingMessages(&code)) throw std::runtime_error("the viewer ended");
-  } while (!desktop.idle());
-}
-
-COrvelaView* View() {
-  auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
-  return frame ? dynamic_cast<COrvelaView*>(frame->GetActiveView()) : nullptr;
 }
 
 template <class Input>
@@ -92,7 +75,7 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   if (!app->InitInstance()) throw std::runtime_error("the viewer did not start");
   Pump(desktop);
   f.firstScreenSeconds = Since(start);
-  COrvelaView* view = View();
+  COrvelaView* view = ActiveOrvelaView();
   if (!view) throw std::runtime_error("no view");
   f.firstPassLines = view->m_lineIndex.Count();
   f.timerRunning = view->m_nTimerId != 0;
@@ -172,36 +155,9 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
 
 ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
                                bool shortFirstPass, bool untilFull, bool statusAndNumbers) {
-  int channel[2];
-  if (pipe(channel) != 0) throw std::runtime_error("pipe failed");
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    close(channel[0]);
-    ViewerFigures f;
-    try {
-      RunInChild(folder, path, maxLines, shortFirstPass, untilFull, statusAndNumbers, f);
-    } catch (const std::exception& e) {
-      std::snprintf(f.error, sizeof f.error, "%s", e.what());
-    }
-    const ssize_t written = write(channel[1], &f, sizeof f);
-    _exit(written == static_cast<ssize_t>(sizeof f) ? 0 : 1);
-  }
-  close(channel[1]);
-  ViewerFigures f;
-  std::size_t got = 0;
-  auto* bytes = reinterpret_cast<char*>(&f);
-  for (ssize_t n; got < sizeof f && (n = read(channel[0], bytes + got, sizeof f - got)) > 0;)
-    got += static_cast<std::size_t>(n);
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (got != sizeof f) {
-    f = ViewerFigures{};
-    std::snprintf(f.error, sizeof f.error, "the viewer's process ended without figures");
-  }
-  return f;
+  return RunInChildProcess<ViewerFigures>([&](ViewerFigures& f) {
+    RunInChild(folder, path, maxLines, shortFirstPass, untilFull, statusAndNumbers, f);
+  });
 }
 
 }  // namespace orvela::bench
