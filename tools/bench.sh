@@ -4,7 +4,8 @@
 # (default 1G; 64M for a quick run); NAME keeps only the inputs whose names
 # hold it. The inputs are made in $TMPDIR (default /tmp), which needs about
 # twice SIZE free, and removed afterwards. tools/bench.sh billion runs the
-# viewer on a file of a billion lines of one character (2 GB). Run it on a
+# viewer on a file of a billion lines of one character (2 GB); tools/bench.sh
+# follow [SECONDS] follows a file a writer appends 50 MB/s to. Run it on a
 # quiet machine: the figures are wall times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
