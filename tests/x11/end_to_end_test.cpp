@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "platform/x11/x11_window_system.h"
@@ -406,13 +407,26 @@ TEST_F(EndToEnd, FrameDestroyedByAnotherClientEndsTheViewerAsACloseWould) {
 // stderr says so, and the exit status is not 0.
 TEST_F(EndToEnd, LosingTheDisplayIsReportedAndEndsWithStatusOne) {
   settings(kPlainSettings);
-  Child server({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+  // A server of its own, on a number far from the usual ones (another
+  // server, even one in another namespace that holds the abstract socket,
+  // may sit on :0), taken once it accepts a connection; a number that will
+  // not serve is left for the next.
+  std::unique_ptr<Child> server;
   std::string number;
-  ASSERT_TRUE(WaitUntil([&] {
-    number = server.output();
-    return !number.empty() && number.back() == '\n';
-  })) << "no server of its own";
-  number.pop_back();
+  for (int attempt = 0; attempt < 8 && number.empty(); ++attempt) {
+    const std::string candidate = std::to_string(400 + (getpid() * 7 + attempt * 37) % 500);
+    if (fs::exists("/tmp/.X" + candidate + "-lock")) continue;
+    server = std::make_unique<Child>(std::vector<std::string>{
+        "/usr/bin/Xvfb", ":" + candidate, "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+    const bool serves = WaitUntil([&] {
+      if (server->exited()) return true;
+      Display* probe = XOpenDisplay((":" + candidate).c_str());
+      if (probe != nullptr) XCloseDisplay(probe);
+      return probe != nullptr;
+    }) && !server->exited();
+    if (serves) number = candidate;
+  }
+  ASSERT_FALSE(number.empty()) << "no server of its own";
 #ifdef ORVELA_SANITIZED_BUILD
   // On a dead connection the backend lets its X objects go without freeing
   // them (nothing can be asked of the server any more), which the leak
@@ -427,7 +441,7 @@ TEST_F(EndToEnd, LosingTheDisplayIsReportedAndEndsWithStatusOne) {
   ASSERT_TRUE(WaitUntil([&] {
     return Shell("DISPLAY=:" + number + " xdotool search --name '^Lost display$' 2>/dev/null") != "";
   })) << viewer->output();
-  server.kill();
+  server->kill();
   int status = -1;
   ASSERT_TRUE(ended(&status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
