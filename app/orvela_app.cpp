@@ -76,6 +76,7 @@ BOOL COrvelaApp::InitInstance() {
     return FALSE;
   }
 
+  m_strFrameTitle = title;
   OnFileNew();
 
   // Without a frame there is nothing to finish; the framework has said why.
@@ -83,7 +84,7 @@ BOOL COrvelaApp::InitInstance() {
     m_bStartupFailed = TRUE;
     return FALSE;
   }
-  FinishMainFrame(title);
+  if (!m_bFrameFinished) FinishMainFrame(title);
 
   if (auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd)) {
     if (auto* view = dynamic_cast<COrvelaView*>(frame->GetActiveView()); view && !view->m_lineIndex.IsReserved())
@@ -92,7 +93,15 @@ BOOL COrvelaApp::InitInstance() {
   return TRUE;
 }
 
+void COrvelaApp::ShowMainFrameEarly() {
+  if (m_pMainWnd == nullptr || m_bFrameFinished) return;
+  // Finished before it is shown, the frame appears where and as it stays.
+  FinishMainFrame(m_strFrameTitle);
+  m_pMainWnd->ShowWindow(SW_SHOW);
+}
+
 void COrvelaApp::FinishMainFrame(const CString& title) {
+  m_bFrameFinished = TRUE;
   CWnd* frame = m_pMainWnd;
   if (!title.IsEmpty()) frame->SetWindowText(title);
 

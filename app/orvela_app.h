@@ -21,8 +21,15 @@ class COrvelaApp : public CWinApp {
   BOOL m_bWholeArguments = FALSE;
   CString m_strArgumentPath, m_strArgumentTitle;
 
+  // The view shows its first screen while the first pass still runs: the
+  // main frame is finished now, as the end of start-up would finish it, and
+  // shown. Start-up then leaves it as it is.
+  void ShowMainFrameEarly();
+
   DECLARE_MESSAGE_MAP()
 
  private:
   void FinishMainFrame(const CString& title);
+  CString m_strFrameTitle;  // the title of the command line, until the frame is finished
+  BOOL m_bFrameFinished = FALSE;
 };

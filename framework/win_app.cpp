@@ -78,6 +78,15 @@ orvela::platform::WindowSystem* AfxGetWindowSystem() {
   return s ? &s->ws() : nullptr;
 }
 
+BOOL AfxShowsFirstScreenEarly() {
+  afx::Session* s = afx::Current();
+  return s && !s->windowSystemEnded && s->ws().showsFirstScreenEarly() ? TRUE : FALSE;
+}
+
+void AfxPresentWhileBusy() {
+  if (afx::Session* s = afx::Current(); s && !s->windowSystemEnded) s->ws().presentWhileBusy();
+}
+
 BOOL AfxWinInit(std::unique_ptr<orvela::platform::WindowSystem> windowSystem, const CString& commandLine) {
   if (afx::Current() || !windowSystem) return FALSE;
   afx::StartSession(std::move(windowSystem));

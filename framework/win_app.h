@@ -75,6 +75,11 @@ BOOL AfxWinInit(std::unique_ptr<orvela::platform::WindowSystem> windowSystem,
 void AfxWinTerm();
 BOOL AfxIsInitialized();
 orvela::platform::WindowSystem* AfxGetWindowSystem();
+// Whether a start-up that is still busy shows its first screen at once (a
+// window system with a real clock), and bringing the display up to date
+// while the program is busy and not taking events (see WindowSystem).
+BOOL AfxShowsFirstScreenEarly();
+void AfxPresentWhileBusy();
 
 // Takes the events the window system has ready (waitEvents(0) while it
 // delivers any) and handles every queued message, the timers that are due and

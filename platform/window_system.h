@@ -206,6 +206,17 @@ class WindowSystem {
   // Milliseconds, 32-bit, wrapping.
   virtual std::uint32_t tickCount() = 0;
 
+  // Whether the program shows its first screen while start-up is still busy
+  // (the first pass over a large file), where a user waits on a real clock.
+  // The headless desktop says no: its time is virtual and what it reports
+  // of a run must not change.
+  virtual bool showsFirstScreenEarly() const { return true; }
+  // Called while the program is busy and not waiting for events: brings the
+  // display up to date with what was drawn (a terminal draws only when it
+  // waits; X11 puts back what was painted where it was exposed). Delivers no
+  // event to the client.
+  virtual void presentWhileBusy() {}
+
   // Reporting the run: the program's part of each state report, and the exit
   // code, which the framework passes once, before it releases the window
   // system. A window system that reports nothing ignores both.

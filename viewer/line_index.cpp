@@ -103,6 +103,7 @@ void COrvelaView::RunFirstIndexPass() {
       m_bIndexAtEnd = TRUE;
       break;
     }
+    ShowFirstScreenEarly();
   }
   m_nextIndexPos = file->GetReadPosition();
   // Ticks index input that may still arrive, as they index a file that

@@ -36,6 +36,8 @@ constexpr LONG kFrameStyleThinBorder = WS_BORDER | WS_SYSMENU;
 constexpr UINT kHostMessage = 0x0400;
 constexpr WPARAM kEscapeKey = 27;
 constexpr LPARAM kEscapeKeyUp = 0xC0010001;  // repeat 1, scan code 1, key released
+// How often the status line shown while the first pass runs is brought up to date.
+constexpr auto kEarlyStatusEvery = std::chrono::milliseconds(100);
 
 const CString& IniPath() { return static_cast<COrvelaApp*>(AfxGetApp())->m_strIniPath; }
 
@@ -114,15 +116,52 @@ void COrvelaView::OnInitialUpdate() {
 
   if (!AllocateLineIndex()) return;
   AttachLineNumbers();
+  m_bFollowAtStart = follow;
+  m_bInFirstPass = TRUE;
   RunFirstIndexPass();
+  m_bInFirstPass = FALSE;
   AttachLineNumbers();
 
+  ComposeFirstScreen();
+  if (follow) ToggleFollow();
+  ReportInputStop();
+}
+
+void COrvelaView::ComposeFirstScreen() {
   SetScrollRange(SB_VERT, 0, kScrollRange, TRUE);
   ::SetWindowLong(m_hWnd, GWL_STYLE, ::GetWindowLong(m_hWnd, GWL_STYLE) & ~static_cast<LONG>(WS_HSCROLL));
   ComposePage();
   UpdateScrollBar();
-  if (follow) ToggleFollow();
-  ReportInputStop();
+}
+
+void COrvelaView::ShowFirstScreenEarly() {
+  if (m_bFirstScreenShown) {
+    // As a tick does, the pass moves the thumb and, now and then, the
+    // status line and the gutter; the rows stay.
+    UpdateScrollBar();
+    if (NumberingWanted() && std::chrono::steady_clock::now() >= m_nextEarlyStatus) {
+      RefreshStatus();
+      UpdateWindow();
+      m_nextEarlyStatus = std::chrono::steady_clock::now() + kEarlyStatusEvery;
+    }
+    AfxPresentWhileBusy();
+    return;
+  }
+  if (m_bFollowAtStart || !AfxShowsFirstScreenEarly()) return;
+  if (m_lineIndex.Count() < static_cast<UINT>(m_nVisibleRows > 0 ? m_nVisibleRows : 0)) return;
+  m_bFirstScreenShown = TRUE;
+  // The closing steps of the first update, done now as well: each of them
+  // gives the same result again at the end of the pass. Composition moves
+  // the read position, from which the pass goes on.
+  CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
+  const ULONGLONG resume = file->GetReadPosition();
+  AttachLineNumbers();
+  ComposeFirstScreen();
+  file->Seek(static_cast<LONGLONG>(resume), CFile::begin);
+  static_cast<COrvelaApp*>(AfxGetApp())->ShowMainFrameEarly();
+  UpdateWindow();
+  AfxPresentWhileBusy();
+  m_nextEarlyStatus = std::chrono::steady_clock::now() + kEarlyStatusEvery;
 }
 
 void COrvelaView::OnEscape() {

@@ -1,6 +1,7 @@
 // COrvelaView: the one view of the viewer. It holds no file text beyond the
 // rows on screen: a line index of read positions, and the composed rows.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -136,6 +137,21 @@ class COrvelaView : public CView {
   // Line index (line_index.cpp).
   BOOL AllocateLineIndex();
   void RunFirstIndexPass();
+  // Called by the first pass after each batch: once the first page is
+  // indexed, the page is composed and the frame shown and painted; from then
+  // on the scroll bar follows the pass. Nothing where the window system
+  // waits for the end of start-up (headless), or where the first screen is
+  // another (follow mode's last page).
+  void ShowFirstScreenEarly();
+  // The closing steps of the first update: scroll range, no horizontal bar,
+  // the page and the scroll bar.
+  void ComposeFirstScreen();
+  BOOL m_bFirstScreenShown = FALSE;
+  BOOL m_bFollowAtStart = FALSE;
+  BOOL m_bInFirstPass = FALSE;
+  // When the status line and the gutter shown early are brought up to date
+  // next (a real clock: the paint is not part of the pass's time).
+  std::chrono::steady_clock::time_point m_nextEarlyStatus;
   void IndexTick();
   // Index full: stops the timer and says so, once; TRUE when full.
   BOOL StopIndexingWhenFull();

@@ -71,7 +71,7 @@ CString COrvelaView::StatusText() {
           ? 100
           : static_cast<ULONGLONG>(static_cast<unsigned __int128>(bottom) * 100 / length);
   add(Number(percent) + CString(u"%"));
-  if (m_nTimerId != 0 && !m_bIndexAtEnd) add(CString(u"indexing"));
+  if ((m_nTimerId != 0 || m_bInFirstPass) && !m_bIndexAtEnd) add(CString(u"indexing"));
   if (m_bFollow) add(CString(u"follow"));
   if (m_bFileReplaced) add(CString(u"file replaced"));
   if (file->ReadFailed()) add(CString(u"read error"));

@@ -123,6 +123,7 @@ void HeadlessWindowSystem::paintView(NativeHandle frame, const ViewPaint& paint)
   if (it == frames_.end()) return;
   it->second.lastPaint = paint;
   ++it->second.paintCount;
+  if (onPaint) onPaint(frame, paint);
 }
 
 // --- Message boxes: answered with OK at once ---

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -63,6 +64,9 @@ class HeadlessWindowSystem final : public WindowSystem {
   bool messageBoxOpen(std::uint64_t box) override;
   bool waitEvents(int timeoutMs) override;
   std::uint32_t tickCount() override;
+  // Virtual time: the first screen waits for the end of start-up, unless a
+  // programmatic test asks for it earlier (setShowsFirstScreenEarly).
+  bool showsFirstScreenEarly() const override { return !script_ && showsFirstScreenEarly_; }
   NativeHandle findForeignWindow(std::u16string_view title) override;
   bool sendForeignMessage(NativeHandle window, std::uint32_t message, std::uint64_t wparam,
                           std::int64_t lparam) override;
@@ -102,6 +106,10 @@ class HeadlessWindowSystem final : public WindowSystem {
   void stepClock(std::uint32_t ms) { clock_ += ms; }       // at once, nothing delivered
   std::uint32_t readCost() const { return readCost_; }
   void setReadCost(std::uint32_t ms) { readCost_ = ms; }
+  // Tests of start-up as a window system with a real clock runs it; never in
+  // scripting mode. onPaint, when set, sees every paint as it is made.
+  void setShowsFirstScreenEarly(bool early) { showsFirstScreenEarly_ = early; }
+  std::function<void(NativeHandle, const ViewPaint&)> onPaint;
   // A bad ORVELA_HEADLESS_READ_COST_MS (then the cost is 0); empty when fine.
   const std::string& configurationError() const { return configurationError_; }
 
@@ -169,6 +177,7 @@ class HeadlessWindowSystem final : public WindowSystem {
   bool inputEnded_ = false;
   bool closeDelivered_ = false;
   bool exitReported_ = false;
+  bool showsFirstScreenEarly_ = false;
 };
 
 }  // namespace orvela::platform

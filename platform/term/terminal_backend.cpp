@@ -221,6 +221,7 @@ void TerminalBackend::paintView(NativeHandle handle, const ViewPaint& paint) {
   if (it == frames_.end()) return;
   it->second.paint = paint;
   dirty_ = true;
+  paintPending_ = true;
 }
 
 // ---- Message boxes ----
@@ -272,6 +273,10 @@ bool TerminalBackend::waitEvents(int timeoutMs) {
   }
   if (dirty_) render();
   return true;
+}
+
+void TerminalBackend::presentWhileBusy() {
+  if (dirty_ && !hungUp_) render();
 }
 
 std::uint32_t TerminalBackend::tickCount() {

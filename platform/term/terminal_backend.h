@@ -42,6 +42,7 @@ class TerminalBackend final : public WindowSystem {
 
   bool waitEvents(int timeoutMs) override;
   std::uint32_t tickCount() override;
+  void presentWhileBusy() override;
 
   NativeHandle findForeignWindow(std::u16string_view) override { return 0; }
   bool sendForeignMessage(NativeHandle, std::uint32_t, std::uint64_t, std::int64_t) override {
@@ -74,6 +75,7 @@ class TerminalBackend final : public WindowSystem {
 
   // Drawing (terminal_drawing.cpp).
   void render();
+  bool paintPending_ = false;  // a paint not yet drawn on the terminal
   void drawFrame(const Frame& frame);
   void drawView(const Frame& frame);
   void drawBox(const Box& box);

@@ -3,7 +3,9 @@
 // curses' buffer; curses sends only what changed.
 #include <algorithm>
 #include <cwchar>
+#include <utility>
 
+#include "platform/paint_mark.h"
 #include "platform/term/cell_layout.h"
 #include "platform/term/curses_include.h"
 #include "platform/term/frame_geometry.h"
@@ -100,6 +102,7 @@ void TerminalBackend::render() {
   wnoutrefresh(stdscr);
   doupdate();
   dirty_ = false;
+  if (std::exchange(paintPending_, false)) MarkPaint();
 }
 
 void TerminalBackend::drawFrame(const Frame& frame) {

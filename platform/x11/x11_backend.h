@@ -44,6 +44,7 @@ class X11WindowSystem final : public WindowSystem {
   bool waitEvents(int timeoutMs) override;
   bool lost() const override { return x_->lost(); }
   std::uint32_t tickCount() override;
+  void presentWhileBusy() override;
 
   NativeHandle findForeignWindow(std::u16string_view title) override;
   bool sendForeignMessage(NativeHandle window, std::uint32_t message, std::uint64_t wparam,

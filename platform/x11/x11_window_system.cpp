@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/paint_mark.h"
 #include "platform/text_codec.h"
 #include "platform/x11/host_protocol.h"
 #include "platform/x11/monotonic_clock.h"
@@ -97,7 +98,30 @@ void X11WindowSystem::paintView(NativeHandle handle, const ViewPaint& paint) {
     it->second->paint(paint);
     exposed_.erase(handle);
     x_->flush();
+    // The mark is for when the server has drawn it.
+    if (PaintMarksWanted() && it->second->mapped()) {
+      x_->sync();
+      MarkPaint();
+    }
   }
+}
+
+void X11WindowSystem::presentWhileBusy() {
+  // Only the exposures of frames that hold a paint are taken: putting the
+  // back buffer up is all that handling them would do. Everything else waits
+  // in the queue for the next waitEvents.
+  auto match = [](const XEvent& e, void* self) {
+    if (e.type != Expose) return false;
+    FrameWindow* frame = static_cast<X11WindowSystem*>(self)->frameOf(e.xexpose.window);
+    return frame != nullptr && frame->painted();
+  };
+  XEvent event;
+  bool any = false;
+  while (x_->takeEvent(event, match, this)) any = true;
+  if (!any) return;
+  for (auto& [handle, frame] : frames_)
+    if (frame->painted()) frame->present();
+  x_->flush();
 }
 
 std::uint64_t X11WindowSystem::openMessageBox(NativeHandle owner, std::u16string_view caption,

@@ -376,6 +376,10 @@ void XConnection::flush() {
   if (!g_connectionLost) XFlush(display_);
 }
 
+void XConnection::sync() {
+  if (!g_connectionLost) XSync(display_, False);
+}
+
 int XConnection::pending() { return g_connectionLost ? 0 : XPending(display_); }
 void XConnection::nextEvent(XEvent& event) { XNextEvent(display_, &event); }
 

@@ -98,6 +98,8 @@ class XConnection {
   // Replaces event by the newest queued event of its type and window, if any.
   void skipToLatest(XEvent& event);
   void flush();
+  // Waits until the server has handled every request sent.
+  void sync();
   int pending();
   void nextEvent(XEvent& event);
   // Takes the first queued (or arriving) event that matches, if any.

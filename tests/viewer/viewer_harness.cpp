@@ -56,7 +56,9 @@ BOOL ViewerHarness::start(const std::string& commandLine) {
   if (!AfxWinInit(std::move(pending_), CString::FromUtf8(commandLine)))
     throw std::runtime_error("the framework did not start");
   started_ = true;
+  initialising_ = true;
   const BOOL ok = app_->InitInstance();
+  initialising_ = false;
   if (!ok) {
     ended_ = true;
     finish();

@@ -36,6 +36,8 @@ class ViewerHarness {
   // Advances the virtual clock, delivering due timers on the way.
   bool advance(unsigned ms);
   int exitCode() const { return exitCode_; }
+  // True while InitInstance runs (start-up, before the message loop).
+  bool initialising() const { return initialising_; }
   bool ended() const { return ended_; }
 
   COrvelaApp& app() { return *app_; }
@@ -53,6 +55,7 @@ class ViewerHarness {
   bool started_ = false;
   bool ended_ = false;
   bool exited_ = false;
+  bool initialising_ = false;
   int exitCode_ = 0;
   void finish();
 };
