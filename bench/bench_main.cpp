@@ -256,9 +256,9 @@ void FollowRows(const ScratchDir& dir, double seconds) {
               static_cast<unsigned long long>(f.linesWritten), static_cast<double>(f.bytesWritten) / 1e6,
               f.writeSeconds, MBps(f.bytesWritten, f.writeSeconds));
   std::printf("  write to the last row on screen: median %.1f ms, 99th percentile %.1f ms, max %.1f ms"
-              " (%llu of the lines reached by the last row)\n",
+              " (written %.0f ms after the writer began; %llu of the lines reached by the last row)\n",
               f.medianLagSeconds * 1e3, f.p99LagSeconds * 1e3, f.maxLagSeconds * 1e3,
-              static_cast<unsigned long long>(f.linesShown));
+              f.maxLagWrittenSeconds * 1e3, static_cast<unsigned long long>(f.linesShown));
   std::printf("  %llu ticks found new lines, the longest took %.1f ms to handle; the last row moved at most %.1f ms"
               " apart\n",
               static_cast<unsigned long long>(f.ticksWithNewLines), f.longestTickSeconds * 1e3,

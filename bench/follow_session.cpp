@@ -187,6 +187,10 @@ void RunInChild(const std::string& folder, double bytesPerSecond, double seconds
       if (s == seen.size()) break;
       // The viewer may read a write before the writer has taken its time.
       lags.push_back(std::max(0.0, Seconds(seen[s].at - c.written)));
+      if (lags.back() > f.maxLagSeconds) {
+        f.maxLagSeconds = lags.back();
+        f.maxLagWrittenSeconds = Seconds(c.written - writeStart);
+      }
     }
     if (s == seen.size()) break;
   }
@@ -197,7 +201,6 @@ void RunInChild(const std::string& folder, double bytesPerSecond, double seconds
     std::sort(lags.begin(), lags.end());
     f.medianLagSeconds = lags[lags.size() / 2];
     f.p99LagSeconds = lags[lags.size() * 99 / 100];
-    f.maxLagSeconds = lags.back();
   }
   f.ok = true;
 }

@@ -17,6 +17,7 @@ struct FollowFigures {
   // From the write of a line to the first tick after which the last row on
   // screen is that line or a later one.
   double medianLagSeconds = 0, maxLagSeconds = 0, p99LagSeconds = 0;
+  double maxLagWrittenSeconds = 0;   // when the line of the largest lag was written, from the writer's start
   std::uint64_t ticksWithNewLines = 0;
   double longestGapSeconds = 0;      // between two moves of the last row while the writer wrote
   double longestTickSeconds = 0;     // handling one tick: indexing, composition, painting

@@ -2,6 +2,7 @@
 // about two seconds and then by timer ticks between the user's actions.
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "app/input_opening.h"
 #include "app/orvela_app.h"
@@ -9,6 +10,7 @@
 #include "platform/file_service.h"
 #include "platform/wide_char.h"
 #include "settings/settings_table.h"
+#include "viewer/follow_pace.h"
 #include "viewer/index_filling.h"
 #include "viewer/orvela_view.h"
 
@@ -221,7 +223,11 @@ void COrvelaView::IndexTick() {
   const BOOL wasAtEnd = m_bIndexAtEnd, wasReplaced = m_bFileReplaced;
   if (m_bFollow) WatchFile();
   const bool reindexed = m_lineIndex.Count() < before;
-  m_bIndexAtEnd = IndexSlice(::GetTickCount(), kTickWorkMs, nullptr) ? TRUE : FALSE;
+  const DWORD started = ::GetTickCount();
+  m_bIndexAtEnd = IndexSlice(started, kTickWorkMs, nullptr) ? TRUE : FALSE;
+  // Only follow mode paces its ticks, and only it reads the clock for that.
+  std::optional<DWORD> metEnd;
+  if (m_bFollow && m_bIndexAtEnd) metEnd = ::GetTickCount();
   const UINT after = m_lineIndex.Count();
   if (m_bFollow && (after != before || reindexed)) {
     // The one tick that recomposes: following is showing what was written.
@@ -232,6 +238,21 @@ void COrvelaView::IndexTick() {
     RefreshStatus();
   }
   FollowArrivingInput(before, m_bIndexAtEnd && !inputWasArriving);
+  PaceTicks(started, metEnd);
+}
+
+void COrvelaView::PaceTicks(DWORD started, std::optional<DWORD> metEnd) {
+  if (m_nTimerId == 0) return;  // stopped (the index is full, or all the input is in)
+  // Set anew inside its own handling, the timer is due from now, not an
+  // interval after the handling ends.
+  if (m_bFollow) {
+    m_nTimerId = SetTimer(kIndexTimerEvent,
+                          orvela::viewer::NextFollowTickMs(kIndexTimerMs, started, metEnd, ::GetTickCount()), nullptr);
+    m_bTicksPaced = TRUE;
+  } else if (m_bTicksPaced) {
+    m_nTimerId = SetTimer(kIndexTimerEvent, kIndexTimerMs, nullptr);
+    m_bTicksPaced = FALSE;
+  }
 }
 
 void COrvelaView::WatchFile() {

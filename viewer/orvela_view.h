@@ -153,6 +153,11 @@ class COrvelaView : public CView {
   // next (a real clock: the paint is not part of the pass's time).
   std::chrono::steady_clock::time_point m_nextEarlyStatus;
   void IndexTick();
+  // The next tick's due time: in follow mode so that what was written is
+  // shown within an interval (follow_pace.h); an interval again once
+  // follow mode is left.
+  void PaceTicks(DWORD started, std::optional<DWORD> metEnd);
+  BOOL m_bTicksPaced = FALSE;
   // Index full: stops the timer and says so, once; TRUE when full.
   BOOL StopIndexingWhenFull();
   // Indexes about nBytes more for a search that has reached the end of the

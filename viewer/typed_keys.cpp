@@ -75,6 +75,10 @@ void COrvelaView::ToggleFollow() {
   // The file is watched by the indexing ticks, which stop once a first pass
   // has indexed it whole.
   if (m_nTimerId == 0 && m_lineIndex.Count() < m_nMaxLines) m_nTimerId = SetTimer(kIndexTimerEvent, kIndexTimerMs, nullptr);
+  // Paced from here, as if a tick had just ended: what is written from now
+  // on is shown within an interval.
+  const DWORD now = ::GetTickCount();
+  PaceTicks(now, m_bIndexAtEnd ? std::optional<DWORD>(now) : std::nullopt);
   const int old = m_nTopLine;
   SetTopLine(LastPageTop());
   if (m_nTopLine == old) RefreshStatus();

@@ -98,6 +98,7 @@ void CTestView::OnTimer(UINT_PTR nIDEvent) {
   Rec().log.push_back("timer:" + std::to_string(nIDEvent));
   Rec().timerTicks.push_back(::GetTickCount());
   if (Fake()) Fake()->clock += Rec().timerWorkMs;
+  if (Rec().timerSetAnewMs != 0) SetTimer(nIDEvent, Rec().timerSetAnewMs);
   Default();
 }
 

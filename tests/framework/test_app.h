@@ -39,6 +39,7 @@ struct Record {
   // Behaviour switches.
   bool replaceFrameStyle = false;  // the view's first update replaces the frame's style
   DWORD timerWorkMs = 0;           // time each timer tick takes
+  UINT timerSetAnewMs = 0;         // after its work, a tick sets its timer anew with this interval
   std::vector<CString> rows;       // what the view draws
   bool createFont = false;
 };

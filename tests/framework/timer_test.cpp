@@ -59,6 +59,31 @@ INSTANTIATE_TEST_SUITE_P(Clocks, TimerDue,
                                            DueCase{"slow handler across the wrap", 0xFFFFFC00u, 130}),
                          NameOf<DueCase>);
 
+// A handler that sets its own timer anew decides when the next one is due:
+// an interval after that call, however long the handling took.
+TEST_P(TimerDue, SetAnewInsideItsHandlerItIsDueFromThatCall) {
+  const DueCase& c = GetParam();
+  ASSERT_TRUE(Start());
+  Pump();
+  fake->clock = c.start;
+  Rec().timerWorkMs = c.workMs;
+  Rec().timerSetAnewMs = 120;
+  ASSERT_EQ(View()->SetTimer(1, 200), 1u);
+  fake->clock = c.start + 200;
+  Pump();
+  ASSERT_EQ(TimerMessages(), 1);
+
+  const std::uint32_t setAnew = c.start + 200 + c.workMs;
+  fake->clock = setAnew + 119;
+  Pump();
+  EXPECT_EQ(TimerMessages(), 1);
+  fake->clock = setAnew + 120;
+  Pump();
+  EXPECT_EQ(TimerMessages(), 2);
+  ASSERT_EQ(Rec().timerTicks.size(), 2u);
+  EXPECT_EQ(Rec().timerTicks[1], setAnew + 120);
+}
+
 TEST_F(Timers, QueuedMessagesComeFirstAndPaintingLast) {
   ASSERT_TRUE(Start());
   Pump();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/viewer/viewer_harness.h"
+#include "viewer/follow_pace.h"
 
 namespace {
 
@@ -134,6 +135,66 @@ TEST(Follow, TheSettingStartsInFollowModeOnTheLastPage) {
   h.advance(200);
   EXPECT_EQ(h.view()->m_nTopLine, 16);
   EXPECT_EQ(h.row(9), "line 25");
+}
+
+TEST(FollowPace, TheNextTickComesSoThatWhatWasWrittenIsShownWithinAnInterval) {
+  struct Case {
+    const char* name;
+    DWORD started;
+    std::optional<DWORD> metEnd;
+    DWORD handled;
+    UINT expected;
+  } cases[] = {
+      // An interval (200) after the end was met, less the tick's own time
+      // and a tenth of the interval.
+      {"quick tick", 1000, 1000, 1000, 180},
+      {"tick of 15 ms, end met after 10", 1000, 1010, 1015, 200 - 20 - 15 - 5},
+      {"across the wrap", 0xFFFFFFF0u, 0xFFFFFFFAu, 0x00000004u, 200 - 20 - 20 - 10},
+      {"a tick as long as the interval", 1000, 1150, 1200, orvela::viewer::kLeastFollowTickMs},
+      {"behind the writer", 1000, std::nullopt, 1100, orvela::viewer::kLeastFollowTickMs},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(orvela::viewer::NextFollowTickMs(200, c.started, c.metEnd, c.handled), c.expected) << c.name;
+}
+
+// On the virtual clock, with ticks that take time (every reading of the
+// clock costs some): a line written just after a tick is on the last row
+// within one interval, and once follow mode is left the ticks come an
+// interval after the last was handled again.
+TEST(Follow, ALineWrittenJustAfterATickIsShownWithinOneInterval) {
+  ViewerHarness h;
+  h.setSettings("[ScreenPosition]\nHeight=144\n[View]\nFollow=1\n");
+  auto file = h.writeFile("log.txt", NumberedLines(25));
+  ASSERT_TRUE(h.start(Quote(file)));
+  COrvelaView* v = h.view();
+  ASSERT_TRUE(v->m_bFollow);
+  h.desktop().setReadCost(4);
+  // Each line is written as soon as the one before it is seen, right after
+  // the tick that showed it. The first tick's own time is not known before
+  // it runs; from the second on, each is paced by the one before.
+  for (int n = 25; n < 32; ++n) {
+    h.appendToFile(file, NumberedLines(4, "filler ") + "line " + std::to_string(n) + "\n");
+    const std::uint32_t written = h.desktop().peekTickCount();
+    while (h.row(9) != "line " + std::to_string(n) && h.desktop().peekTickCount() - written < 1000) h.advance(1);
+    EXPECT_EQ(h.row(9), "line " + std::to_string(n));
+    if (n > 25) {
+      EXPECT_LE(h.desktop().peekTickCount() - written, 200u) << "line " << n;
+    }
+  }
+
+  h.key(0x21);  // PageUp leaves follow mode
+  ASSERT_FALSE(v->m_bFollow);
+  std::vector<std::uint32_t> ticks;  // the clock after each tick that indexed
+  for (int k = 0; k < 4; ++k) {
+    h.appendToFile(file, NumberedLines(4, "more "));
+    const UINT before = v->m_lineIndex.Count();
+    const std::uint32_t from = h.desktop().peekTickCount();
+    while (v->m_lineIndex.Count() == before && h.desktop().peekTickCount() - from < 1000) h.advance(1);
+    ticks.push_back(h.desktop().peekTickCount());
+  }
+  // The first tick after leaving may still have been paced; the ones after
+  // it are an interval apart plus what each took.
+  for (std::size_t k = 2; k < ticks.size(); ++k) EXPECT_GT(ticks[k] - ticks[k - 1], 200u) << k;
 }
 
 }  // namespace
