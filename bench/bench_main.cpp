@@ -7,8 +7,15 @@
 // the search rows out). orvela-bench billion: the viewer on a file of
 // 1 000 000 000 lines of one character, "MaxNumLines" as many. orvela-bench
 // follow [SECONDS]: follow mode while a writer appends 50 MB/s (4 s).
+// orvela-bench one [SIZE [RUNS [NAME]]]: the index on one thread beside
+// wc -l, the median of RUNS (7) rounds; orvela-bench cold [SIZE [RUNS
+// [NAME]]]: the same on files evicted from the page cache before every run,
+// beside cat; orvela-bench file PATH [CODE PAGE [RUNS [OFF]]]: the index of
+// an existing file, with the speed-ups OFF names turned off (avx2, advice,
+// blocks).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +27,7 @@
 #include "bench/index_timing.h"
 #include "bench/input_files.h"
 #include "bench/search_timing.h"
+#include "bench/single_thread.h"
 #include "bench/viewer_session.h"
 #include "platform/code_page.h"
 #include "textfile/speed_ups.h"
@@ -147,7 +155,7 @@ void SpeedUpRows(const InputFile& in, const char* label, const char* codePage) {
   };
   const Config configs[] = {{"all on", {true, true, true}},
                             {"AVX2 off", {false, true, true}},
-                            {"read-ahead off", {true, false, true}},
+                            {"advice off", {true, false, true}},
                             {"whole blocks off", {true, true, false}},
                             {"all off", {false, false, false}}};
   std::printf("\n%s, %s (%llu lines):\n", label, codePage, static_cast<unsigned long long>(in.lines));
@@ -310,6 +318,25 @@ int main(int argc, char** argv) {
       }
       return 0;
     }
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "one" || mode == "cold") {
+      const std::uint64_t size = ParseSize(argc > 2 ? argv[2] : "1G");
+      const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+      const std::string only = argc > 4 ? argv[4] : "";
+      ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
+      PrintMachine(dir.path(), size);
+      if (mode == "one")
+        SingleThreadRows(dir, size, runs, only);
+      else
+        ColdRows(dir, size, runs, only);
+      PrintLoadAtEnd();
+      return 0;
+    }
+    if (mode == "file" && argc > 2) {
+      IndexFileRows(argv[2], argc > 3 ? argv[3] : "ISO-8859-1", argc > 4 ? std::max(1, std::atoi(argv[4])) : 7,
+                    argc > 5 ? argv[5] : "");
+      return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "follow") {
       ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
       PrintMachine(dir.path(), 0);  // the one file grows as the writer appends
@@ -332,22 +359,14 @@ int main(int argc, char** argv) {
       return 0;
     }
     PrintTableHead();
-    struct Row {
-      InputKind kind;
-      const char* codePage;
-    };
-    const Row rows[] = {{InputKind::typical, "ISO-8859-1"}, {InputKind::typical, "UTF-8"},
-                        {InputKind::utf16, "UTF-8"},        {InputKind::crlf, "ISO-8859-1"},
-                        {InputKind::longLines, "ISO-8859-1"}, {InputKind::utf8Mixed, "UTF-8"},
-                        {InputKind::shortLines, "ISO-8859-1"}, {InputKind::oneCharacter, "ISO-8859-1"},
-                        {InputKind::randomLengths, "ISO-8859-1"}};
+    const auto& rows = kTableRows;
     InputFile in;
     InputFile typical;
     InputFile shortLines;
     // With a second argument, only the inputs whose names hold it.
     const std::string only = argc > 2 ? argv[2] : "";
     for (std::size_t i = 0; i < std::size(rows); ++i) {
-      const Row& row = rows[i];
+      const TableRow& row = rows[i];
       if (std::string(InputName(row.kind)).find(only) == std::string::npos) continue;
       if (in.path.empty() || row.kind != rows[i - 1].kind) {
         if (!in.path.empty() && in.path != typical.path && in.path != shortLines.path) std::remove(in.path.c_str());

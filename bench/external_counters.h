@@ -16,4 +16,7 @@ struct CounterRun {
 // in a pipe, and keeps the fastest run.
 CounterRun RunCounter(const std::vector<std::string>& argv, int runs);
 
+// Runs the command once with its output going to /dev/null (count is 0).
+CounterRun RunDiscarding(const std::vector<std::string>& argv);
+
 }  // namespace orvela::bench

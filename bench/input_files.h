@@ -19,6 +19,18 @@ enum class InputKind {
 
 const char* InputName(InputKind kind);
 
+// The inputs of the index tables, each with the code page it is read in.
+struct TableRow {
+  InputKind kind;
+  const char* codePage;
+};
+inline constexpr TableRow kTableRows[] = {
+    {InputKind::typical, "ISO-8859-1"},    {InputKind::typical, "UTF-8"},
+    {InputKind::utf16, "UTF-8"},           {InputKind::crlf, "ISO-8859-1"},
+    {InputKind::longLines, "ISO-8859-1"},  {InputKind::utf8Mixed, "UTF-8"},
+    {InputKind::shortLines, "ISO-8859-1"}, {InputKind::oneCharacter, "ISO-8859-1"},
+    {InputKind::randomLengths, "ISO-8859-1"}};
+
 struct InputFile {
   std::string path;
   std::uint64_t bytes = 0;

@@ -130,25 +130,32 @@ inline orvela::textfile::BlockMarks MarkBlock(const BYTE* w, std::size_t block, 
 // start (the others follow within the block). Stops before wholeEnd and while
 // room for one block's entries is left; returns with `marks` holding the
 // marks of the block it stopped at, when that lies below end.
+//
+// The start of the line being measured is kept in *out, the entry it will
+// take once its LF comes, and not in a register: each block writes an entry
+// after each of its LFs, and the one after the last LF becomes the new *out.
+// So nothing in the loop depends on whether a block has an LF, and no
+// branch on it is mispredicted (a block of lines of 20 to 120 bytes has none
+// a third of the time).
 template <std::size_t kCs, class Marker>
 [[gnu::always_inline]] inline void TakeWholeBlocks(const BYTE* w, std::size_t end, std::size_t wholeEnd,
                                                    ULONGLONG base, std::size_t limitBytes, std::size_t& blockInOut,
                                                    std::size_t& lineInOut, ULONGLONG*& outInOut,
                                                    const ULONGLONG* outEnd,
                                                    orvela::textfile::BlockMarks& marks) {
-  std::size_t block = blockInOut;
-  std::size_t line = lineInOut;
   ULONGLONG* out = outInOut;
+  if (outEnd - out <= 64) return;
+  std::size_t block = blockInOut;
+  *out = base + lineInOut;
   for (;;) {
     const std::uint64_t lfs = marks.lf;
-    const std::size_t first = block + Marker::Lowest(lfs);  // block + 64: none
-    if (first - line >= limitBytes || block + 64 > wholeEnd || outEnd - out <= 64) break;
+    const ULONGLONG first = base + block + Marker::Lowest(lfs);  // base + block + 64: none
+    if (first - *out >= limitBytes || block + 64 > wholeEnd || outEnd - out <= 64) break;
     // Every LF ends a line and starts the next. The first two entries are
     // written whether or not there are so many LFs; only those that exist
     // are kept.
     const ULONGLONG next = base + block + kCs;
     std::uint64_t bits = lfs;
-    out[0] = base + line;
     out[1] = next + Marker::Lowest(bits);
     bits = Marker::DropLowest(bits);
     out[2] = next + Marker::Lowest(bits);
@@ -158,14 +165,12 @@ template <std::size_t kCs, class Marker>
       bits = Marker::DropLowest(bits);
     }
     out += Marker::Count(lfs);
-    const std::size_t lastLf = 63 - static_cast<std::size_t>(std::countl_zero(lfs | 1));
-    line = lfs != 0 ? block + lastLf + kCs : line;
     block += 64;
     if (block >= end) break;
     marks = MarkBlock<kCs, Marker>(w, block, end);
   }
   blockInOut = block;
-  lineInOut = line;
+  lineInOut = static_cast<std::size_t>(*out - base);
   outInOut = out;
 }
 

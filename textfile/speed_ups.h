@@ -9,23 +9,23 @@
 namespace orvela::textfile {
 
 struct SpeedUps {
-  bool avx2 = true;         // the 32-byte vector path, where the processor has it
-  bool readAhead = true;    // the thread that reads the next windows
-  bool wholeBlocks = true;  // 64-byte blocks whose lines all end there, taken at once
+  bool avx2 = true;              // the 32-byte vector path, where the processor has it
+  bool adviseSequential = true;  // the system told that the file is read in order; windows aligned to its cache
+  bool wholeBlocks = true;       // 64-byte blocks whose lines all end there, taken at once
 };
 
 namespace detail {
-inline std::atomic<bool> readAheadOff{false};
+inline std::atomic<bool> sequentialOff{false};
 inline std::atomic<bool> wholeBlocksOff{false};
 }  // namespace detail
 
 inline void SetSpeedUps(const SpeedUps& on) {
   UseSixteenByteVectorsOnly(!on.avx2);
-  detail::readAheadOff.store(!on.readAhead);
+  detail::sequentialOff.store(!on.adviseSequential);
   detail::wholeBlocksOff.store(!on.wholeBlocks);
 }
 
-inline bool ReadAheadOn() { return !detail::readAheadOff.load(std::memory_order_relaxed); }
+inline bool AdviseSequentialOn() { return !detail::sequentialOff.load(std::memory_order_relaxed); }
 inline bool WholeBlocksOn() { return !detail::wholeBlocksOff.load(std::memory_order_relaxed); }
 
 }  // namespace orvela::textfile

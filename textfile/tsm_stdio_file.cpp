@@ -5,6 +5,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_service.h"
+#include "textfile/read_ahead.h"
 #include "textfile/speed_ups.h"
 #include "textfile/encoding_probe.h"
 
@@ -29,17 +30,15 @@ CTSMStdioFile::CTSMStdioFile()
   m_chunk.SetSize(kInitialChunkSize);
 }
 
-// The reader thread stops (with its members) before the base class closes the file.
+// The spool's thread stops (with its members) before the base class closes the file.
 CTSMStdioFile::~CTSMStdioFile() = default;
 
 void CTSMStdioFile::Close() {
-  if (m_readAhead) m_readAhead->Stop();
   ReleaseSpool();
   CFile::Close();
 }
 
 void CTSMStdioFile::Abort() {
-  if (m_readAhead) m_readAhead->Stop();
   ReleaseSpool();
   CFile::Abort();
 }
@@ -59,6 +58,7 @@ BOOL CTSMStdioFile::OpenSpool(std::unique_ptr<orvela::textfile::InputSpool> spoo
   m_readPos = 0;
   m_windowPos = 0;
   m_nWindowBytes = 0;
+  m_bAdvisedSequential = false;
   m_strPiece.Empty();
   if (!spool) return FALSE;
   int error = 0;
@@ -115,6 +115,7 @@ BOOL CTSMStdioFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* 
   m_windowPos = 0;
   m_nWindowBytes = 0;
   m_bReadFailed = FALSE;
+  m_bAdvisedSequential = false;
   nOpenFlags &= ~static_cast<UINT>(typeText);
   m_strPiece.Empty();
   // 8-bit text is read and written in the code page in force when the file
@@ -171,8 +172,6 @@ BOOL CTSMStdioFile::OpenToCreate(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExc
 }
 
 ULONGLONG CTSMStdioFile::Seek(LONGLONG lOff, UINT nFrom) {
-  // Windows read ahead may be older than the file's end now.
-  if (m_readAhead) m_readAhead->Stop();
   m_readPos = CFile::Seek(lOff, nFrom);
   // A file cut short while it is open would still be served the window's old
   // bytes: a window that reaches beyond the file's end now is dropped.
@@ -246,24 +245,27 @@ BOOL CTSMStdioFile::ReadFailed() const { return m_bReadFailed; }
 BOOL CTSMStdioFile::FillWindow() { return FillWindowAt(GetReadPosition()); }
 
 BOOL CTSMStdioFile::FillWindowAt(ULONGLONG pos) {
-  m_windowPos = pos;
-  std::size_t ahead = 0;
-  if (m_readAhead && m_readAhead->Take(pos, m_window, ahead)) {
-    m_nWindowBytes = static_cast<DWORD>(ahead);
-    CFile::Seek(static_cast<LONGLONG>(pos + ahead), begin);  // as if read just now
-    return m_nWindowBytes != 0 ? TRUE : FALSE;
+  ULONGLONG start = pos;
+  // Measuring lines (or searching) reads the file window after window, each
+  // with one call on this thread, so that the scan finds the bytes in this
+  // processor's cache. The system is told once that the file is read in
+  // order, and the window starts a little before pos where the system copies
+  // into it fastest. Not for a spool, whose end moves and whose reads stop
+  // there.
+  if (m_bSkipping && !m_pSpool && orvela::textfile::AdviseSequentialOn()) {
+    if (!m_bAdvisedSequential) {
+      orvela::textfile::AdviseSequentialReading(m_hFile);
+      m_bAdvisedSequential = true;
+    }
+    start = orvela::textfile::AlignedWindowStart(pos, m_window.GetData(), m_bUnicode != FALSE);
   }
-  CFile::Seek(static_cast<LONGLONG>(pos), begin);
+  m_windowPos = start;
+  CFile::Seek(static_cast<LONGLONG>(start), begin);
   const UINT size = static_cast<UINT>(m_window.GetSize());
   m_nWindowBytes = ReadFromFile(m_window.GetData(), size);
-  // Measuring lines reads the file window after window; the next ones are
-  // read on another thread meanwhile. A file that ends here is not, nor a
-  // spool, whose end moves.
-  if (m_bSkipping && m_nWindowBytes == size && orvela::textfile::ReadAheadOn() && !m_pSpool) {
-    if (!m_readAhead) m_readAhead = std::make_unique<orvela::textfile::ReadAhead>(size);
-    m_readAhead->Start(m_hFile, pos + size);
-  }
-  return m_nWindowBytes != 0 ? TRUE : FALSE;
+  // The bytes before pos are the file's too, but pos itself may lie beyond
+  // the end.
+  return pos < m_windowPos + m_nWindowBytes ? TRUE : FALSE;
 }
 
 BOOL CTSMStdioFile::TakePiece(UINT nMax, TakenPiece& piece) {

@@ -14,7 +14,6 @@
 #include "platform/code_page.h"
 #include "textfile/input_spool.h"
 #include "textfile/piece_rules.h"
-#include "textfile/read_ahead.h"
 
 class CTSMStdioFile : public CFile {
   DECLARE_DYNAMIC(CTSMStdioFile)
@@ -120,10 +119,9 @@ class CTSMStdioFile : public CFile {
   BOOL m_bCreateAnsi;            // a file that Open creates: TRUE 8-bit, FALSE UTF-16
 
  private:
-  // While SkipLines runs, the windows after the one being measured are read
-  // ahead; see FillWindowAt.
-  std::unique_ptr<orvela::textfile::ReadAhead> m_readAhead;
+  // While SkipLines runs, the file is read from start to end; see FillWindowAt.
   bool m_bSkipping = false;
+  bool m_bAdvisedSequential = false;  // the system was told so, for this descriptor
   BOOL m_bReadFailed = FALSE;
   std::optional<orvela::platform::CodePage> m_codePage;
 

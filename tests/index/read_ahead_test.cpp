@@ -1,9 +1,7 @@
-// Reading ahead while lines are skipped: the windows read on the other thread
-// must be the file's bytes at their positions, and nothing read ahead may
-// outlive a seek, a close or another file.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Reading the file in order while lines are skipped: the windows, which start
+// a little before the position asked for, must be the file's bytes at their
+// positions, and a file that grows or is cut short between batches must be
+// indexed as it ends up.
 #include <filesystem>
 #include <fstream>
 
@@ -11,7 +9,6 @@
 
 #include "tests/index/index_differential.h"
 #include "tests/platform/test_files.h"
-#include "textfile/read_ahead.h"
 #include "textfile/speed_ups.h"
 
 using orvela::indexcheck::CompareIndexes;
@@ -22,7 +19,6 @@ using orvela::indexcheck::kViewerFlags;
 using orvela::testing::CodePageScope;
 using orvela::testing::TempDir;
 using orvela::testing::Wide;
-using orvela::textfile::ReadAhead;
 
 namespace {
 
@@ -42,39 +38,54 @@ Index ReferenceIndex(const std::string& path) {
 
 }  // namespace
 
-TEST(ReadAhead, WindowsComeInOrderUntilTheEndAndNothingElse) {
-  constexpr std::size_t kWindow = 4096;
+// The windows that skipping reads start up to 63 bytes before the position
+// asked for (an even number in UTF-16, so that units stay whole): after
+// every batch the window holds the file's bytes at its position, the read
+// position lies inside it or at its end, and the index is the ReadString
+// loop's, also from an odd position of a UTF-16 file. Batches of a few lines
+// move the read position to every offset within a cache line.
+TEST(ReadInOrder, TheWindowHoldsTheFilesBytesAtItsPosition) {
+  CodePageScope scope("UTF-8");
   TempDir dir;
-  const std::string bytes = Lines(5 * kWindow + 1000, "w");
-  const std::string path = dir.Write("ahead.txt", bytes);
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  {
-    ReadAhead ahead(kWindow);
-    CArray<BYTE, BYTE> window;
-    window.SetSize(kWindow);
-    std::size_t got = 0;
-    EXPECT_FALSE(ahead.Take(0, window, got));  // nothing started
-    ahead.Start(fd, kWindow);
-    for (std::size_t pos = kWindow; pos < bytes.size(); pos += kWindow) {
-      ASSERT_TRUE(ahead.Take(pos, window, got)) << pos;
-      ASSERT_EQ(got, std::min(kWindow, bytes.size() - pos));
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(window.GetData()), got), bytes.substr(pos, got));
+  std::u16string wide;
+  for (int i = 0; wide.size() < 200000; ++i) wide += std::u16string(static_cast<std::size_t>(i % 131), u'w') + u"\n";
+  struct Case {
+    std::string bytes;
+    ULONGLONG from;
+  };
+  const Case cases[] = {{Lines(400000, "b"), 0},
+                        {orvela::testing::Utf16Bytes(wide), 2},
+                        {orvela::testing::Utf16Bytes(wide, false) + "x", 0},
+                        {orvela::testing::Utf16Bytes(wide), 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::string path = dir.Write("window.txt", c.bytes);
+    CTSMStdioFile s;
+    ASSERT_TRUE(s.Open(Wide(path), kViewerFlags));
+    s.Seek(static_cast<LONGLONG>(c.from), CFile::begin);
+    Index skipped;
+    std::vector<ULONGLONG> batch(7);
+    for (;;) {
+      const auto got = s.SkipLines(2047, batch.data(), static_cast<UINT>(batch.size()), ~0ULL);
+      skipped.entries.insert(skipped.entries.end(), batch.begin(), batch.begin() + got.nLines);
+      if (s.m_nWindowBytes != 0) {
+        ASSERT_LE(s.m_windowPos + s.m_nWindowBytes, c.bytes.size());
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(s.m_window.GetData()), s.m_nWindowBytes),
+                  c.bytes.substr(s.m_windowPos, s.m_nWindowBytes));
+        ASSERT_LE(s.m_windowPos, s.GetReadPosition());
+      }
+      if (got.bEndOfFile) {
+        skipped.endOfFilePos = got.endOfFilePos;
+        break;
+      }
     }
-    EXPECT_FALSE(ahead.Take(bytes.size(), window, got));  // the short window was the last
-    // A position out of turn stops it; so does a window of another size.
-    ahead.Start(fd, 0);
-    EXPECT_FALSE(ahead.Take(kWindow, window, got));
-    EXPECT_FALSE(ahead.Take(0, window, got));
-    ahead.Start(fd, 0);
-    CArray<BYTE, BYTE> other;
-    other.SetSize(kWindow / 2);
-    EXPECT_FALSE(ahead.Take(0, other, got));
-    ASSERT_TRUE(ahead.Take(0, window, got));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(window.GetData()), got), bytes.substr(0, kWindow));
-    ahead.Start(fd, kWindow);  // left reading when it is destroyed
+    skipped.finalPos = s.GetReadPosition();
+    skipped.chunk = s.m_chunk.GetSize();
+    CTSMStdioFile r;
+    ASSERT_TRUE(r.Open(Wide(path), kViewerFlags));
+    r.Seek(static_cast<LONGLONG>(c.from), CFile::begin);
+    EXPECT_EQ(CompareIndexes(IndexByReadString(r, 2047, 1u << 22), skipped, "window"), "");
   }
-  ::close(fd);
 }
 
 // As the viewer indexes: batches of lines, and between them the file grows
@@ -113,8 +124,8 @@ TEST(ReadAhead, AGrowingFileIsIndexedAsItEndsUp) {
 }
 
 // A file cut short and written anew beyond the window being measured, between
-// two batches: after the seek (as a tick makes), the windows read ahead of
-// the old bytes are gone and the new ones are read.
+// two batches: after the seek (as a tick makes), the old bytes are gone and
+// the new ones are read.
 TEST(ReadAhead, ASeekAfterTheFileChangedReadsItAnew) {
   CodePageScope scope("UTF-8");
   TempDir dir;
@@ -145,7 +156,7 @@ TEST(SpeedUps, TurningOneOffLeavesTheIndexAsItWas) {
   const orvela::textfile::SpeedUps cases[] = {
       {false, true, true}, {true, false, true}, {true, true, false}, {false, false, false}};
   for (const orvela::textfile::SpeedUps& on : cases) {
-    SCOPED_TRACE(std::string("avx2 ") + (on.avx2 ? "on" : "off") + ", read-ahead " + (on.readAhead ? "on" : "off") +
+    SCOPED_TRACE(std::string("avx2 ") + (on.avx2 ? "on" : "off") + ", sequential advice " + (on.adviseSequential ? "on" : "off") +
                  ", whole blocks " + (on.wholeBlocks ? "on" : "off"));
     orvela::textfile::SetSpeedUps(on);
     CTSMStdioFile f;
