@@ -231,6 +231,9 @@ void ViewerRows(const ScratchDir& dir, const InputFile& in, const char* label, s
                 n.indexBytes ? 100.0 * static_cast<double>(n.numberingBytes) / static_cast<double>(n.indexBytes) : 0.0,
                 n.indexedLines ? 100.0 * static_cast<double>(n.numberingBytes) / (8.0 * static_cast<double>(n.indexedLines))
                                : 0.0);
+    std::printf("  with the status line and numbers, the lines found counted %.1f ms after the first screen"
+                " (after the ticks, if any; slices of at most %.1f ms); the status line at first \"%s\", then \"%s\"\n",
+                n.countedSeconds * 1e3, n.longestCountSliceSeconds * 1e3, n.firstStatus, n.countedStatus);
   } else {
     std::printf("  with the status line and numbers: failed: %s\n", n.error);
   }

@@ -78,6 +78,7 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   COrvelaView* view = ActiveOrvelaView();
   if (!view) throw std::runtime_error("no view");
   f.firstPassLines = view->m_lineIndex.Count();
+  std::snprintf(f.firstStatus, sizeof f.firstStatus, "%s", view->m_strStatus.ToUtf8().c_str());
   f.timerRunning = view->m_nTimerId != 0;
   clock.setSpeed(1);
   if (f.timerRunning) {
@@ -93,6 +94,17 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
     }
     f.ticksSeconds = Since(ticks);
     f.tickLines = view->m_lineIndex.Count() - f.firstPassLines;
+  }
+  if (statusAndNumbers) {
+    const auto counting = Clock::now();
+    while (view->m_nCountTimer != 0 && Since(counting) < 600) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto work = Clock::now();
+      Pump(desktop);
+      f.longestCountSliceSeconds = std::max(f.longestCountSliceSeconds, Since(work));
+    }
+    f.countedSeconds = Since(counting);
+    std::snprintf(f.countedStatus, sizeof f.countedStatus, "%s", view->m_strStatus.ToUtf8().c_str());
   }
   f.indexedLines = view->m_lineIndex.Count();
   f.peakResidentKiB = StatusKiB("VmHWM:");

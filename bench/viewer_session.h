@@ -33,6 +33,11 @@ struct ViewerFigures {
   // line, of ":50%", and the memory of the numbering table.
   double goToMiddleSeconds = 0, goToHalfSeconds = 0;
   std::uint64_t numberingBytes = 0;
+  // From the first screen until the lines found were counted (the keys are
+  // timed after it), the longest handling while they were, and the status
+  // line at the first screen and once counted, UTF-8.
+  double countedSeconds = 0, longestCountSliceSeconds = 0;
+  char firstStatus[160] = {}, countedStatus[160] = {};
 };
 
 // Views the file with "MaxNumLines" set to maxLines; the folder holds the

@@ -210,6 +210,8 @@ void COrvelaView::OnTimer(UINT_PTR nIDEvent) {
     RunSearchSlice(kSearchSliceMs);
   } else if (m_nGoToTimer != 0 && nIDEvent == m_nGoToTimer) {
     GoToSlice();
+  } else if (nIDEvent == kCountTimerEvent) {
+    CountSlice();
   } else {
     IndexTick();
   }

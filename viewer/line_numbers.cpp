@@ -3,17 +3,61 @@
 #include <algorithm>
 
 #include "platform/file_service.h"
+#include "textfile/line_scan.h"
+
+namespace {
+
+using orvela::textfile::MarkBlockBytes;
+using orvela::textfile::MarkBlockUnits;
+
+// The line feeds of p[0, n), n a whole number of units; in UTF-16 p starts
+// at a unit. A vector compare per 64 bytes, so that counting a file costs
+// little more than reading it.
+template <orvela::textfile::BlockMarks (*Mark)(const unsigned char*)>
+ULONGLONG CountWith(const unsigned char* p, std::size_t n, UINT unit) {
+  ULONGLONG found = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) found += static_cast<ULONGLONG>(__builtin_popcountll(Mark(p + i).lf));
+  if (unit == 1) {
+    found += static_cast<ULONGLONG>(std::count(p + i, p + n, static_cast<unsigned char>('\n')));
+  } else {
+    for (; i + 1 < n; i += 2) found += (p[i] == '\n' && p[i + 1] == 0) ? 1 : 0;
+  }
+  return found;
+}
+
+#if defined(ORVELA_HAVE_AVX2_PATH)
+[[gnu::target("avx2,popcnt")]] ULONGLONG CountAvx2(const unsigned char* p, std::size_t n, UINT unit) {
+  ULONGLONG found = 0;
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const std::uint64_t marks = unit == 1 ? orvela::textfile::MarkBlockBytesAvx2(p + i).lf
+                                          : orvela::textfile::MarkBlockUnitsAvx2(p + i).lf;
+    found += static_cast<ULONGLONG>(__builtin_popcountll(marks));
+  }
+  return found + (unit == 1 ? CountWith<MarkBlockBytes>(p + i, n - i, 1) : CountWith<MarkBlockUnits>(p + i, n - i, 2));
+}
+#endif
+
+ULONGLONG CountLineFeeds(const unsigned char* p, std::size_t n, UINT unit) {
+#if defined(ORVELA_HAVE_AVX2_PATH)
+  if (orvela::textfile::HaveAvx2()) return CountAvx2(p, n, unit);
+#endif
+  return unit == 1 ? CountWith<MarkBlockBytes>(p, n, 1) : CountWith<MarkBlockUnits>(p, n, 2);
+}
+
+}  // namespace
 
 // Counts the line feeds of the file's bytes, moving forward only, through a
-// buffer of its own.
+// buffer of its own that reads ahead no further than limit.
 class CLineNumbers::Counter {
  public:
-  Counter(const CLineNumbers& owner, ULONGLONG start) : m_owner(owner), m_at(start) {}
+  Counter(const CLineNumbers& owner, ULONGLONG start, ULONGLONG limit)
+      : m_owner(owner), m_at(start), m_limit(limit) {}
 
   // Line feeds in [current, to); then to is current.
   ULONGLONG AdvanceTo(ULONGLONG to) {
     ULONGLONG found = 0;
-    const UINT unit = m_owner.m_unit;
     while (m_at < to) {
       if (m_at < m_start || m_at >= m_start + m_length) {
         if (!Fill(to)) {
@@ -22,22 +66,18 @@ class CLineNumbers::Counter {
         }
       }
       const ULONGLONG end = std::min<ULONGLONG>(to, m_start + m_length);
-      const unsigned char* p = m_buffer.data() + (m_at - m_start);
-      const unsigned char* e = m_buffer.data() + (end - m_start);
-      if (unit == 1) {
-        found += static_cast<ULONGLONG>(std::count(p, e, static_cast<unsigned char>('\n')));
-      } else {
-        for (; p + 1 < e; p += 2) found += (p[0] == '\n' && p[1] == 0) ? 1 : 0;
-      }
+      found += CountLineFeeds(m_buffer.data() + (m_at - m_start), static_cast<std::size_t>(end - m_at), m_owner.m_unit);
       m_at = end;
     }
     return found;
   }
 
  private:
-  // Reads what is left up to to, at most a chunk.
+  // Reads from the current position towards the limit (and at least to
+  // to), at most a chunk.
   bool Fill(ULONGLONG to) {
-    const std::size_t want = static_cast<std::size_t>(std::min<ULONGLONG>(kChunk, to - m_at));
+    const ULONGLONG until = std::max(to, m_limit);
+    const std::size_t want = static_cast<std::size_t>(std::min<ULONGLONG>(kChunk, until - m_at));
     m_buffer.resize(want);
     int error = 0;
     std::size_t got = orvela::platform::ReadFileAt(m_owner.m_fd, m_buffer.data(), want, m_at, error);
@@ -50,6 +90,7 @@ class CLineNumbers::Counter {
   static constexpr std::size_t kChunk = 256 * 1024;
   const CLineNumbers& m_owner;
   ULONGLONG m_at;
+  ULONGLONG m_limit;
   ULONGLONG m_start = 0, m_length = 0;
   std::vector<unsigned char> m_buffer;
 };
@@ -61,29 +102,38 @@ void CLineNumbers::Attach(int fd, UINT unitBytes, PositionFn position) {
   Reset();
 }
 
-void CLineNumbers::CatchUp(UINT count) {
-  if (!m_position || count == 0) return;
+bool CLineNumbers::CatchUp(UINT count, ULONGLONG budgetBytes) {
   // Block k is known once its first entry, k * kBlock, is indexed.
-  const std::size_t wanted = (static_cast<std::size_t>(count) - 1) / kBlock + 1;
-  if (m_table.size() >= wanted) return;
-  Counter counter(*this, m_position(static_cast<UINT>((m_table.size() - 1) * kBlock)));
-  m_table.reserve(wanted);
+  const std::size_t wanted = Blocks(count);
+  if (m_table.size() >= wanted) return true;
+  if (!m_position) return false;
+  const ULONGLONG start = m_position(static_cast<UINT>((m_table.size() - 1) * kBlock));
+  const ULONGLONG last = m_position(static_cast<UINT>((wanted - 1) * kBlock));
+  // Read ahead no further than the budget, or the last block, allows.
+  const ULONGLONG limit = budgetBytes >= last - start ? last : start + budgetBytes;
+  Counter counter(*this, start, limit);
+  if (m_table.capacity() < wanted) m_table.reserve(wanted);
   while (m_table.size() < wanted) {
-    const UINT first = static_cast<UINT>(m_table.size() * kBlock);
-    m_table.push_back(m_table.back() + counter.AdvanceTo(m_position(first)));
+    const ULONGLONG at = m_position(static_cast<UINT>(m_table.size() * kBlock));
+    m_table.push_back(m_table.back() + counter.AdvanceTo(at));
+    if (at - start >= budgetBytes) break;
   }
+  return m_table.size() >= wanted;
 }
 
 ULONGLONG CLineNumbers::LineOf(UINT i, UINT count) {
-  CatchUp(count);
+  if (i >= count) return 0;
+  CatchUp(i + 1);
   const UINT base = i / kBlock * kBlock;
-  Counter counter(*this, m_position(base));
-  return 1 + m_table[i / kBlock] + counter.AdvanceTo(m_position(i));
+  const ULONGLONG to = m_position(i);
+  Counter counter(*this, m_position(base), to);
+  return 1 + m_table[i / kBlock] + counter.AdvanceTo(to);
 }
 
 ULONGLONG CLineNumbers::LinesFound(UINT count) {
   if (count == 0) return 0;
   if (count != m_foundFor) {
+    CatchUp(count);
     m_found = LineOf(count - 1, count);
     m_foundFor = count;
   }
@@ -91,12 +141,12 @@ ULONGLONG CLineNumbers::LinesFound(UINT count) {
 }
 
 void CLineNumbers::NumbersOf(UINT first, UINT n, UINT count, ULONGLONG* out) {
-  if (n == 0) return;
-  CatchUp(count);
+  if (n == 0 || first >= count) return;
+  n = std::min(n, count - first);
   // From the entry before the first, so that the first one's start is known.
   const UINT from = first > 0 ? first - 1 : 0;
   ULONGLONG line = LineOf(from, count);
-  Counter counter(*this, m_position(from));
+  Counter counter(*this, m_position(from), m_position(first + n - 1));
   for (UINT j = first; j < first + n; ++j) {
     if (j == 0) {
       out[0] = 1;
@@ -109,12 +159,16 @@ void CLineNumbers::NumbersOf(UINT first, UINT n, UINT count, ULONGLONG* out) {
 }
 
 bool CLineNumbers::EntryOfLine(ULONGLONG n, UINT count, UINT& entry) {
-  if (count == 0 || n == 0) return false;
+  if (count == 0 || n == 0 || !m_position) return false;
   if (n == 1) {
     entry = 0;
     return true;
   }
-  CatchUp(count);
+  // Only as far as the block in which line n begins is known: the first
+  // block whose first entry lies on line n or later.
+  constexpr ULONGLONG kStepBytes = 16 << 20;
+  while (m_table.back() < n - 1 && !CatchUp(count, kStepBytes)) {
+  }
   // The last block whose first entry lies on a line before n; line n starts
   // after that entry and no later than the next block's first entry.
   auto it = std::lower_bound(m_table.begin(), m_table.end(), n - 1);  // first with feeds >= n - 1
@@ -122,7 +176,7 @@ bool CLineNumbers::EntryOfLine(ULONGLONG n, UINT count, UINT& entry) {
   const UINT begin = static_cast<UINT>(k * kBlock);
   const UINT end = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(begin) + kBlock, count - 1));
   ULONGLONG line = 1 + m_table[k];
-  Counter counter(*this, m_position(begin));
+  Counter counter(*this, m_position(begin), m_position(end));
   for (UINT j = begin + 1; j <= end; ++j) {
     line += counter.AdvanceTo(m_position(j));
     if (line == n) {

@@ -2,12 +2,19 @@
 // of a line; it starts a line when it is the first entry or the unit before
 // it is a line feed. The number of an entry's line is therefore one more than
 // the line feeds between the first entry and it. A sparse table keeps that
-// count for every kBlock-th entry, filled as the index grows; everything else
-// is counted from the file's bytes on demand, at most a block's worth. No
-// memory per line: 8 bytes per kBlock entries.
+// count for every kBlock-th entry; everything else is counted from the file's
+// bytes on demand, at most a block's worth. No memory per line: 8 bytes per
+// kBlock entries.
+//
+// The table is filled lazily: a number asks only for the blocks up to its
+// entry, and the rest is filled in steps of a bounded number of bytes
+// (CatchUp with a budget), so that a large index is counted after the first
+// screen, not before it. The lines found in all the index are known once the
+// table covers it.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "framework/afx_types.h"
@@ -15,6 +22,7 @@
 class CLineNumbers {
  public:
   static constexpr UINT kBlock = 256;
+  static constexpr ULONGLONG kWhole = std::numeric_limits<ULONGLONG>::max();
   using PositionFn = std::function<ULONGLONG(UINT entry)>;
 
   // fd: the viewed file, read at positions (never moves a read position);
@@ -27,8 +35,12 @@ class CLineNumbers {
     m_foundFor = 0;
     m_found = 0;
   }
-  // Fills the table for the first count entries.
-  void CatchUp(UINT count);
+  // Fills the table towards the first count entries, counting about
+  // budgetBytes of the file at most (whole blocks, at least one); true once
+  // it covers them all.
+  bool CatchUp(UINT count, ULONGLONG budgetBytes = kWhole);
+  // Whether the table covers the first count entries.
+  bool Covers(UINT count) const { return m_table.size() >= Blocks(count); }
 
   // The line (from 1) that entry i belongs to; i < count.
   ULONGLONG LineOf(UINT i, UINT count);
@@ -36,8 +48,10 @@ class CLineNumbers {
   // an entry that continues a line.
   void NumbersOf(UINT first, UINT n, UINT count, ULONGLONG* out);
   // The entry that starts line n (from 1), when it is among the first count.
+  // The table is filled as far as line n, no further.
   bool EntryOfLine(ULONGLONG n, UINT count, UINT& entry);
-  // The lines that start among the first count entries.
+  // The lines that start among the first count entries; fills the table
+  // over all of them.
   ULONGLONG LinesFound(UINT count);
 
   std::size_t MemoryBytes() const { return m_table.capacity() * sizeof(ULONGLONG); }
@@ -45,6 +59,7 @@ class CLineNumbers {
  private:
   // Line feeds in [from, to) of the file, both at unit boundaries.
   class Counter;
+  static std::size_t Blocks(UINT count) { return count == 0 ? 1 : (static_cast<std::size_t>(count) - 1) / kBlock + 1; }
 
   int m_fd = -1;
   UINT m_unit = 1;

@@ -47,6 +47,17 @@ class COrvelaView : public CView {
   static constexpr DWORD kSearchSliceMs = 50;
   static constexpr UINT kIndexTimerEvent = 1;
   static constexpr UINT kIndexTimerMs = 200;
+  // Counting the lines found for the status line and the gutter: at most
+  // this much at once where the page is composed, the rest in slices on
+  // timer 4 (go to has 3), steps of kCountStepBytes for about kCountSliceMs.
+  static constexpr ULONGLONG kCountAtOnceBytes = 16 << 20;
+  static constexpr UINT_PTR kCountTimerEvent = 4;
+  static constexpr UINT kCountTimerMs = 10;
+  static constexpr ULONGLONG kCountStepBytes = 8 << 20;
+  static constexpr DWORD kCountSliceMs = 20;
+  // kCountAtOnceBytes, but smaller in tests, so that small files show the
+  // counting.
+  static inline ULONGLONG s_nCountAtOnceBytes = kCountAtOnceBytes;
 
   // The view's data, in the order the rest of the viewer relies on.
   // The line index: the read position of every line indexed so far; its
@@ -87,6 +98,7 @@ class COrvelaView : public CView {
   std::vector<ULONGLONG> m_rowLine;
   int m_nGutterDigits;  // digits of the largest line number found so far
   CString m_strStatus;  // the status line's text, composed with the page
+  UINT_PTR m_nCountTimer = 0;  // while the lines found are being counted
 
   // Others add to the status line through these; empty gives nothing.
   struct StatusHooks {
@@ -94,7 +106,8 @@ class COrvelaView : public CView {
     std::function<CString()> search;  // the search's state
   } m_statusHooks;
 
-  // The status line's text for the current page.
+  // The status line's text for the current page, the lines found counted
+  // to the end of the index.
   CString StatusText();
   // Number the rows and the status line after a change of page or index.
   BOOL NumberingWanted() const { return m_bStatusLine || m_bLineNumbers; }
@@ -188,6 +201,14 @@ class COrvelaView : public CView {
   // The status line and numbers after the index grew (ticks).
   void RefreshStatus();
   void NumberRows();
+  // The lines found in the whole index, counting at most s_nCountAtOnceBytes
+  // now; while more is left, nothing, and the count goes on in slices.
+  std::optional<ULONGLONG> LinesFoundSoFar();
+  int GutterDigits(std::optional<ULONGLONG> lines) const;
+  CString StatusText(std::optional<ULONGLONG> lines);
+  void CountLinesLater();
+  void CountSlice();
+  BOOL m_bCountGaveWay = FALSE;
   // Input that arrives through a spool: what a tick does beyond indexing.
   void FollowArrivingInput(UINT nLinesBefore, BOOL bAllIndexed);
   // Line numbers count in the text's units, which a spool decides only once
