@@ -55,6 +55,9 @@ inline constexpr SettingRow kSettingRows[] = {
     {u"Input", u"Decompress", SettingType::kInt, 1, nullptr, 0, "1", "0: compressed files are shown as they are"},
     {u"Input", u"MaxSpoolMB", SettingType::kInt, 0, nullptr, 0, "0",
      "more than 0: input read through the spool stops after this many MiB (0: no limit but the disk's)"},
+    // How many threads measure a file's lines (ORVELA_INDEX_THREADS, when set, wins).
+    {u"Index", u"Threads", SettingType::kInt, 0, nullptr, 0, "0",
+     "threads that index a file: 0 one per processor (at most 16), 1 the viewer's alone"},
 };
 
 std::span<const SettingRow> SettingRows();

@@ -74,6 +74,27 @@ BOOL CTSMStdioFile::OpenSpool(std::unique_ptr<orvela::textfile::InputSpool> spoo
   return TRUE;
 }
 
+BOOL CTSMStdioFile::OpenToScan(const CTSMStdioFile& other, UINT nWindowBytes) {
+  if (m_hFile != hFileNull) Abort();
+  if (other.m_hFile == hFileNull || other.m_pSpool || nWindowBytes < 64 || nWindowBytes % 64 != 0) return FALSE;
+  int error = 0;
+  const int fd = orvela::platform::DuplicateFile(other.m_hFile, error);
+  if (fd == orvela::platform::kNoFile) return FALSE;
+  m_hFile = fd;
+  m_bCloseOnDelete = TRUE;
+  m_strFileName = other.m_strFileName;
+  m_bUnicode = other.m_bUnicode;
+  m_codePage = other.TextCodePage();
+  m_readPos = 0;
+  m_windowPos = 0;
+  m_nWindowBytes = 0;
+  m_bReadFailed = FALSE;
+  m_strPiece.Empty();
+  m_window.SetSize(nWindowBytes);
+  CFile::Seek(0, begin);
+  return TRUE;
+}
+
 BOOL CTSMStdioFile::IsInputArriving() const { return m_pSpool && !m_pSpool->Stopped() ? TRUE : FALSE; }
 
 BOOL CTSMStdioFile::WaitForInput(ULONGLONG pos, std::chrono::steady_clock::time_point deadline) const {

@@ -36,6 +36,12 @@ class CTSMStdioFile : public CFile {
   // empty), and a read that would start inside a mark starts behind it.
   // lpszName becomes the file's name. Takes the spool over.
   BOOL OpenSpool(std::unique_ptr<orvela::textfile::InputSpool> spool, LPCTSTR lpszName);
+  // Reads the regular file that other has open, through a descriptor of its
+  // own, with other's encoding and code page: for a thread that measures
+  // lines of the same file beside the viewer's. Its read window holds
+  // nWindowBytes (a multiple of 64), and it reads nothing ahead on another
+  // thread. FALSE for a spool or a file that is not open.
+  BOOL OpenToScan(const CTSMStdioFile& other, UINT nWindowBytes);
   // The spool behind the file, or null for a file opened by name.
   const orvela::textfile::InputSpool* Spool() const { return m_pSpool.get(); }
   // TRUE while the file is a spool whose input may still bring more.

@@ -11,6 +11,16 @@ namespace {
 // larger than that.
 constexpr UINT kBatchEntries = 4096;
 
+// Whether the file is now shorter than the workers saw it: what they found
+// may then no longer be in it, so one thread reads what it holds now.
+bool CutShort(const CTSMStdioFile& file, ULONGLONG seen) {
+  try {
+    return file.GetLength() < seen;
+  } catch (const CFileException&) {
+    return true;
+  }
+}
+
 }  // namespace
 
 CTSMStdioFile::SkippedLines SkipLinesInto(CTSMStdioFile& file, LinePositions& index, UINT nMax,
@@ -32,6 +42,48 @@ CTSMStdioFile::SkippedLines SkipLinesInto(CTSMStdioFile& file, LinePositions& in
     }
     if (got.nLines < room || file.GetReadPosition() - begin >= nByteBudget) break;
   }
+  return result;
+}
+
+}  // namespace orvela::viewer
+
+namespace orvela::viewer {
+
+void IndexFiller::Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, UINT count,
+                        const ParallelIndexShape& shape, ULONGLONG leastBytes) {
+  m_job.reset();
+  if (shape.threads < 2 || file.Spool() || file.m_hFile == CFile::hFileNull) return;
+  ULONGLONG length = 0;
+  try {
+    length = file.GetLength();
+  } catch (const CFileException&) {
+    return;
+  }
+  if (length < from || length - from < leastBytes) return;
+  m_job = ParallelIndex::Start(file, nMax, from, length, shape);
+  m_count = count;
+}
+
+CTSMStdioFile::SkippedLines IndexFiller::Fill(CTSMStdioFile& file, LinePositions& index, UINT nMax,
+                                              ULONGLONG nByteBudget) {
+  if (m_job && (file.GetReadPosition() != m_job->Next() || index.Count() != m_count || CutShort(file, m_job->End())))
+    m_job.reset();
+  if (!m_job) return SkipLinesInto(file, index, nMax, nByteBudget);
+  const ULONGLONG from = m_job->Next();
+  const ParallelIndex::Taken taken = m_job->Take(index, nByteBudget);
+  const ULONGLONG next = m_job->Next();
+  m_count = index.Count();
+  m_fromWorkers += taken.nLines;
+  if (taken.finished || taken.full) m_job.reset();
+  if (file.GetReadPosition() != next) file.Seek(static_cast<LONGLONG>(next), CFile::begin);
+  CTSMStdioFile::SkippedLines result{taken.nLines, FALSE, 0};
+  const ULONGLONG used = next - from;
+  if (!taken.finished || taken.full || (taken.nLines > 0 && used >= nByteBudget)) return result;
+  // Beyond the workers' part, one thread goes on with what is left of the budget.
+  const CTSMStdioFile::SkippedLines rest = SkipLinesInto(file, index, nMax, nByteBudget - std::min(used, nByteBudget));
+  result.nLines += rest.nLines;
+  result.bEndOfFile = rest.bEndOfFile;
+  result.endOfFilePos = rest.endOfFilePos;
   return result;
 }
 

@@ -76,6 +76,8 @@ BOOL COrvelaView::AllocateLineIndex() {
 void COrvelaView::RunFirstIndexPass() {
   CTSMStdioFile* file = App()->m_pTextFile;
   m_nIndexStart = file->GetReadPosition();
+  m_nextIndexPos = m_nIndexStart;
+  StartIndexWorkers();
   const DWORD t0 = ::GetTickCount();
   IndexBatch batch(t0);
   bool outOfTime = false;
@@ -94,7 +96,7 @@ void COrvelaView::RunFirstIndexPass() {
     // Each entry is the read position before its line; m_nextIndexPos is
     // set after the loop, whichever way it ends.
     const CTSMStdioFile::SkippedLines got =
-        orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, batch.Bytes());
+        m_indexFiller.Fill(*file, m_lineIndex, kReadCapacity, batch.Bytes());
     if (got.bEndOfFile) {
       // Input still arriving gets a short while to fill the first screen.
       if (m_lineIndex.Count() < static_cast<UINT>(m_nVisibleRows > 0 ? m_nVisibleRows : 1) && file->IsInputArriving() &&
@@ -113,6 +115,12 @@ void COrvelaView::RunFirstIndexPass() {
   // read to its end is left alone.
   if (outOfTime || file->Spool()) m_nTimerId = SetTimer(kIndexTimerEvent, kIndexTimerMs, nullptr);
   if (m_lineIndex.Count() >= m_nMaxLines && file->Spool()) file->StopInput();
+}
+
+void COrvelaView::StartIndexWorkers() {
+  orvela::viewer::ParallelIndexShape shape;
+  shape.threads = orvela::viewer::IndexThreads(ReadSetting(Setting(u"Index", u"Threads"), App()->m_strIniPath));
+  m_indexFiller.Start(*App()->m_pTextFile, kReadCapacity, m_nextIndexPos, m_lineIndex.Count(), shape);
 }
 
 void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAllIndexed) {
@@ -163,7 +171,7 @@ BOOL COrvelaView::IndexMoreForSearch(ULONGLONG nBytes) {
   CTSMStdioFile* file = App()->m_pTextFile;
   file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
   const CTSMStdioFile::SkippedLines got =
-      orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, nBytes);
+      m_indexFiller.Fill(*file, m_lineIndex, kReadCapacity, nBytes);
   if (got.nLines > 0) UpdateScrollBar();
   if (got.bEndOfFile) {
     m_nextIndexPos = got.endOfFilePos;
@@ -182,7 +190,7 @@ bool COrvelaView::IndexSlice(DWORD t0, DWORD budgetMs, const std::function<bool(
   if (StopIndexingWhenFull()) return false;
   for (;;) {
     const CTSMStdioFile::SkippedLines got =
-        orvela::viewer::SkipLinesInto(*file, m_lineIndex, kReadCapacity, batch.Bytes());
+        m_indexFiller.Fill(*file, m_lineIndex, kReadCapacity, batch.Bytes());
     // The entries are in place. The scroll bar follows the count once per
     // batch: nothing can look at it between two lines of a tick, and it
     // ends as it would after one update per line, since it depends only on
@@ -267,6 +275,7 @@ void COrvelaView::WatchFile() {
   if (file->GetLength() < m_nextIndexPos) {
     m_lineIndex.Clear();
     m_nextIndexPos = m_nIndexStart;
+    StartIndexWorkers();  // those of the old text are stopped
     m_nTopLine = 0;
     m_numbers.Reset();
   }

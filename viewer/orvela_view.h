@@ -8,6 +8,7 @@
 
 #include "framework/afxwin.h"
 #include "viewer/go_to.h"
+#include "viewer/index_filling.h"
 #include "viewer/line_numbers.h"
 #include "viewer/line_positions.h"
 #include "viewer/prompt_line.h"
@@ -75,6 +76,9 @@ class COrvelaView : public CView {
   UINT m_nMaxLines;
   UINT_PTR m_nTimerId;
   ULONGLONG m_nextIndexPos;
+  // Where the index's entries come from: worker threads while they cover
+  // m_nextIndexPos, else the file's own line skipping (index_filling.h).
+  orvela::viewer::IndexFiller m_indexFiller;
 
   // The one line at the bottom of the view that asks, shows progress or a
   // message (prompt_line.h). Opening or changing it repaints the view.
@@ -165,6 +169,8 @@ class COrvelaView : public CView {
   // When the status line and the gutter shown early are brought up to date
   // next (a real clock: the paint is not part of the pass's time).
   std::chrono::steady_clock::time_point m_nextEarlyStatus;
+  // Workers for the file from m_nextIndexPos on, as many as the settings ask.
+  void StartIndexWorkers();
   void IndexTick();
   // The next tick's due time: in follow mode so that what was written is
   // shown within an interval (follow_pace.h); an interval again once

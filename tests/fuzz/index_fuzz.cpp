@@ -1,7 +1,8 @@
 // The line index on random bytes: skipping lines must move exactly as the
 // buffer form of ReadString does, call for call and in whole indexes, fresh,
 // mixed with reads and after seeks, and the compact index must keep what a
-// plain array keeps. The last byte of the input chooses the code page and the
+// plain array keeps; worker threads, with a segment boundary at every byte of
+// a small input, must find the same entries. The last byte of the input chooses the code page and the
 // capacity; the bytes before it are the file. The same bytes, read as line
 // lengths and batch sizes, are also appended to the compact index directly,
 // so that lengths far beyond what a small file holds are checked too.

@@ -143,15 +143,17 @@ inline Index IndexBySkipLines(CTSMStdioFile& f, UINT nMax, std::size_t maxLines,
   return index;
 }
 
-// The same index as the viewer keeps it: skipped into the compact index, in
-// blocks of budgetBytes bytes, then read back entry by entry.
-inline Index IndexIntoLinePositions(CTSMStdioFile& f, UINT nMax, std::size_t maxLines, ULONGLONG budgetBytes) {
+// Fills a compact index of maxLines entries batch by batch with
+// fill(positions) until the end of the file, a full index or a batch without
+// lines, and reads it back entry by entry.
+template <class Fill>
+Index FillAndReadBack(CTSMStdioFile& f, std::size_t maxLines, Fill fill) {
   Index index;
   orvela::viewer::LinePositions positions;
   const auto capacity = static_cast<std::uint32_t>(std::min<std::size_t>(maxLines, 0x7FFFFFFF));
   if (!positions.Reserve(capacity)) return index;
   for (;;) {
-    const CTSMStdioFile::SkippedLines got = orvela::viewer::SkipLinesInto(f, positions, nMax, budgetBytes);
+    const CTSMStdioFile::SkippedLines got = fill(positions);
     if (got.bEndOfFile) {
       index.endOfFilePos = got.endOfFilePos;
       break;
@@ -164,7 +166,34 @@ inline Index IndexIntoLinePositions(CTSMStdioFile& f, UINT nMax, std::size_t max
   return index;
 }
 
-inline std::string CompareIndexes(const Index& reference, const Index& skipped, const std::string& where) {
+// The same index as the viewer keeps it: skipped into the compact index, in
+// blocks of budgetBytes bytes.
+inline Index IndexIntoLinePositions(CTSMStdioFile& f, UINT nMax, std::size_t maxLines, ULONGLONG budgetBytes) {
+  return FillAndReadBack(f, maxLines, [&](orvela::viewer::LinePositions& positions) {
+    return orvela::viewer::SkipLinesInto(f, positions, nMax, budgetBytes);
+  });
+}
+
+// The same index from worker threads, as the viewer takes it: segments of
+// the shape's size (so that their boundaries fall on every kind of byte),
+// taken in blocks of budgetBytes bytes, into an index of maxLines entries.
+// An error when the workers did not start where they should.
+inline std::string IndexByWorkers(CTSMStdioFile& f, UINT nMax, std::size_t maxLines, ULONGLONG budgetBytes,
+                                  const orvela::viewer::ParallelIndexShape& shape, Index& index) {
+  orvela::viewer::IndexFiller filler;
+  const ULONGLONG start = f.GetReadPosition();
+  filler.Start(f, nMax, start, 0, shape, 0);
+  const bool lfIsByte = f.Encoding() != orvela::textfile::TextEncoding::singleByte || f.TextCodePage().LfIsAscii();
+  if (filler.Running() != (lfIsByte && f.GetLength() > start))
+    return std::string("the workers ") + (filler.Running() ? "started" : "did not start");
+  index = FillAndReadBack(f, maxLines, [&](orvela::viewer::LinePositions& positions) {
+    return filler.Fill(f, positions, nMax, budgetBytes);
+  });
+  return {};
+}
+
+inline std::string CompareIndexes(const Index& reference, const Index& skipped, const std::string& where,
+                                  bool chunkToo = true) {
   const std::size_t n = std::min(reference.entries.size(), skipped.entries.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (reference.entries[i] != skipped.entries[i])
@@ -178,9 +207,58 @@ inline std::string CompareIndexes(const Index& reference, const Index& skipped, 
     s << where << ": the end found at " << skipped.endOfFilePos << ", not " << reference.endOfFilePos;
   else if (reference.finalPos != skipped.finalPos)
     s << where << ": ends at " << skipped.finalPos << ", not " << reference.finalPos;
-  else if (reference.chunk != skipped.chunk)
+  else if (chunkToo && reference.chunk != skipped.chunk)
     s << where << ": chunk " << skipped.chunk << ", not " << reference.chunk;
   return s.str();
+}
+
+// The workers' index against the reference, entry for entry (the chunk of
+// the viewer's object is not theirs to grow): in segments small enough that
+// their boundaries fall on every byte of a small file, with slots so small
+// that workers wait for the viewer, in blocks of one line and of any size,
+// and with the index's capacity reached among the workers' entries.
+inline std::string CompareWorkers(const CString& path, UINT nMax, std::size_t maxLines, const Index& reference,
+                                  const std::string& where) {
+  std::uint64_t length = 0;
+  {
+    CTSMStdioFile f;
+    if (!f.Open(path, kViewerFlags)) return "cannot open the file";
+    length = f.GetLength();
+  }
+  std::vector<orvela::viewer::ParallelIndexShape> shapes;
+  const std::uint64_t sizes[] = {length <= 1024 ? 1u : length <= 65536 ? 7u : 997u,
+                                 length <= 1024 ? 3u : length <= 65536 ? 61u : 65539u};
+  // Small windows, so that lines and the searches for line feeds cross them.
+  shapes.push_back({3, sizes[0], 0, 4096});
+  shapes.push_back({2, sizes[1], 2, 640});
+  shapes.push_back({4, 0, 0, 0});
+  const ULONGLONG budgets[] = {~ULONGLONG{0}, 1, 3000};
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    CTSMStdioFile f;
+    if (!f.Open(path, kViewerFlags)) return "cannot open the file";
+    Index workers;
+    const std::string shown = where + ", " + std::to_string(shapes[i].threads) + " workers, segments of " +
+                              std::to_string(shapes[i].segmentBytes) + " bytes, slots of " +
+                              std::to_string(shapes[i].slotEntries) + ", blocks of " + std::to_string(budgets[i]);
+    if (auto e = IndexByWorkers(f, nMax, maxLines, budgets[i], shapes[i], workers); !e.empty()) return shown + ": " + e;
+    if (auto e = CompareIndexes(reference, workers, shown, false); !e.empty()) return e;
+  }
+  // Full at a third of the entries, and one before the end.
+  for (std::size_t capacity : {reference.entries.size() / 3, reference.entries.size() - 1}) {
+    if (reference.entries.empty() || capacity == 0 || capacity >= maxLines) continue;
+    Index limited, workers;
+    {
+      CTSMStdioFile r;
+      if (!r.Open(path, kViewerFlags)) return "cannot open the file";
+      limited = IndexByReadString(r, nMax, capacity);
+    }
+    CTSMStdioFile f;
+    if (!f.Open(path, kViewerFlags)) return "cannot open the file";
+    const std::string shown = where + ", workers, index full at " + std::to_string(capacity);
+    if (auto e = IndexByWorkers(f, nMax, capacity, 3000, shapes[0], workers); !e.empty()) return shown + ": " + e;
+    if (auto e = CompareIndexes(limited, workers, shown, false); !e.empty()) return e;
+  }
+  return {};
 }
 
 // Opens the file twice; an empty string when both opened.
@@ -232,6 +310,7 @@ inline std::string CompareFile(const CString& path, UINT nMax, std::uint64_t see
         CompareIndexes(reference, kept, where + ", the compact index in blocks of " + std::to_string(budget) + " bytes");
     if (!e.empty()) return e;
   }
+  if (auto e = CompareWorkers(path, nMax, maxLines, reference, where); !e.empty()) return e;
   // Seeks, in a shuffled order, on objects whose windows and chunks carry the
   // history of everything before.
   CTSMStdioFile r, s;

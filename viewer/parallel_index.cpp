@@ -1,0 +1,357 @@
+#include "viewer/parallel_index.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/processors.h"
+#include "platform/thread_signals.h"
+#include "textfile/piece_rules.h"
+
+namespace orvela::viewer {
+
+namespace {
+
+// A worker publishes what it found after at most this many entries or
+// bytes, so that the viewer can take them soon and a cancel is seen soon.
+constexpr std::uint32_t kPublishEntries = 8192;
+constexpr std::uint64_t kPublishBytes = 1 << 20;
+// The backward search for the last line feed reads this much at a time.
+constexpr std::size_t kPlanStep = 64 * 1024;
+constexpr std::uint64_t kLeastSegment = 64 * 1024;
+constexpr std::uint64_t kMostSegment = 32 << 20;
+
+// Whether the cs bytes at p are a line feed.
+bool IsLf(const BYTE* p, std::size_t cs) { return cs == 1 ? p[0] == 0x0A : (p[0] == 0x0A && p[1] == 0); }
+
+}  // namespace
+
+unsigned IndexThreads(int nSetting) {
+  long wanted = nSetting;
+  if (const char* env = std::getenv("ORVELA_INDEX_THREADS"); env && *env) {
+    char* end = nullptr;
+    const long n = std::strtol(env, &end, 10);
+    if (end != env && *end == '\0' && n >= 0) wanted = n;
+  }
+  if (wanted <= 0) wanted = static_cast<long>(platform::ProcessorsAvailable());
+  return static_cast<unsigned>(std::min<long>(wanted, ParallelIndex::kMostThreads));
+}
+
+ParallelIndex::ParallelIndex(UINT nMax, std::uint64_t begin, std::uint64_t end, const ParallelIndexShape& shape,
+                             std::size_t charSize)
+    : m_nMax(nMax), m_begin(begin), m_end(end), m_cs(charSize), m_shape(shape), m_next(begin) {}
+
+std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, UINT nMax, std::uint64_t begin,
+                                                    std::uint64_t end, const ParallelIndexShape& shape) {
+  const textfile::TextEncoding encoding = file.Encoding();
+  if (shape.threads < 2 || file.Spool() || file.m_hFile == CFile::hFileNull || end <= begin) return nullptr;
+  if (encoding == textfile::TextEncoding::singleByte && !file.TextCodePage().LfIsAscii()) return nullptr;
+  const unsigned threads = std::min(shape.threads, kMostThreads);
+  std::unique_ptr<ParallelIndex> job(
+      new ParallelIndex(nMax, begin, end, shape, textfile::CharSize(encoding)));
+  const UINT window = shape.windowBytes != 0 ? shape.windowBytes : kWindowBytes;
+  for (unsigned i = 0; i < threads; ++i) {
+    auto scan = std::make_unique<CTSMStdioFile>();
+    if (!scan->OpenToScan(file, window)) break;
+    job->m_files.push_back(std::move(scan));
+  }
+  if (job->m_files.size() < 2) return nullptr;
+  // Two slots a worker: one being filled, one waiting to be taken.
+  const std::size_t slots = 2 * job->m_files.size();
+  const std::size_t entryBytes = kMemoryBytes - job->m_files.size() * (window + 64 * 1024);
+  job->m_slotEntries = shape.slotEntries != 0 ? shape.slotEntries
+                                              : static_cast<std::uint32_t>(entryBytes / sizeof(std::uint64_t) / slots);
+  job->m_slots.resize(slots);
+  try {
+    job->m_lead = std::thread(&ParallelIndex::Lead, job.get());
+  } catch (...) {
+    return nullptr;
+  }
+  return job;
+}
+
+ParallelIndex::~ParallelIndex() {
+  Cancel();
+  if (m_lead.joinable()) m_lead.join();
+}
+
+void ParallelIndex::Cancel() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancel = true;
+  }
+  m_forWorkers.notify_all();
+  m_forViewer.notify_all();
+}
+
+void ParallelIndex::Lead() {
+  platform::BlockSignalsOnThisThread();
+  Plan(*m_files[0]);
+  for (std::size_t i = 1; i < m_files.size(); ++i) {
+    try {
+      m_workers.emplace_back(&ParallelIndex::Work, this, i);
+    } catch (...) {
+      break;  // fewer workers, the same entries
+    }
+  }
+  Work(0);
+  for (std::thread& t : m_workers) t.join();
+}
+
+void ParallelIndex::Plan(CTSMStdioFile& file) {
+  // The workers' part ends behind the last line feed before the end: what
+  // comes after it may still be a line that the file's growth completes.
+  std::uint64_t coverEnd = m_begin;
+  std::uint64_t hi = m_begin + (m_end - m_begin) / m_cs * m_cs;
+  bool cancelled = false;
+  while (hi > m_begin && coverEnd == m_begin) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      cancelled = m_cancel;
+    }
+    if (cancelled) break;
+    const std::uint64_t lo = hi - m_begin > kPlanStep ? hi - kPlanStep : m_begin;
+    std::size_t available = 0;
+    const BYTE* bytes = file.ScanBytesAt(lo, static_cast<std::size_t>(hi - lo), available);
+    if (!bytes || available < hi - lo) break;  // cut short meanwhile: leave it all to one thread
+    for (std::size_t at = static_cast<std::size_t>(hi - lo); at >= m_cs; at -= m_cs) {
+      if (IsLf(bytes + at - m_cs, m_cs)) {
+        coverEnd = lo + at;
+        break;
+      }
+    }
+    hi = lo;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_coverEnd = coverEnd;
+    m_claimFirst = m_begin;
+    m_planned = true;
+    if (coverEnd == m_begin) {
+      m_allClaimed = true;
+      m_segments = 0;
+    }
+  }
+  m_forViewer.notify_all();
+}
+
+std::uint64_t ParallelIndex::SegmentBytes() const {
+  if (m_shape.segmentBytes != 0) return m_shape.segmentBytes;
+  // Segments of about half a slot's entries, judged by the entries a byte
+  // so far (at first as for lines of 32 bytes), and at least four for each
+  // worker, so that all finish at about the same time.
+  const double density = static_cast<double>(m_doneEntries + 64) / static_cast<double>(m_doneBytes + 64 * 32);
+  std::uint64_t bytes = static_cast<std::uint64_t>(m_slotEntries / 2 / density);
+  bytes = std::min(bytes, (m_coverEnd - m_begin) / (4 * m_files.size()));
+  return std::clamp(bytes, kLeastSegment, kMostSegment);
+}
+
+bool ParallelIndex::Claim(Segment& segment) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_forWorkers.wait(lock, [&] { return m_cancel || m_allClaimed || m_claimNumber < m_head + m_slots.size(); });
+  if (m_cancel || m_allClaimed) return false;
+  segment.number = m_claimNumber++;
+  segment.first = m_claimFirst;
+  const std::uint64_t bytes = (SegmentBytes() + m_cs - 1) / m_cs * m_cs;
+  // A boundary leaves room for the last line feed after it, so that every
+  // segment but the last ends at or before m_coverEnd.
+  if (m_coverEnd - segment.first <= bytes || m_coverEnd - segment.first - bytes < m_cs) {
+    segment.bound = m_coverEnd;
+    segment.last = true;
+    m_allClaimed = true;
+    m_segments = m_claimNumber;
+  } else {
+    segment.bound = segment.first + bytes;
+    segment.last = false;
+    m_claimFirst = segment.bound;
+  }
+  Slot& slot = m_slots[segment.number % m_slots.size()];
+  if (!slot.entries) slot.entries.reset(new std::uint64_t[m_slotEntries]);
+  slot.segment = segment.number;
+  slot.filled = slot.taken = 0;
+  slot.next = segment.first;
+  slot.done = slot.failed = false;
+  return true;
+}
+
+void ParallelIndex::Work(std::size_t worker) {
+  if (worker != 0) platform::BlockSignalsOnThisThread();
+  CTSMStdioFile& file = *m_files[worker];
+  Segment segment;
+  while (Claim(segment)) Scan(file, segment, m_slots[segment.number % m_slots.size()]);
+}
+
+bool ParallelIndex::Publish(Slot& slot, std::uint32_t filled, std::uint64_t next) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_cancel) return false;
+    slot.filled = filled;
+    slot.next = next;
+    wake = m_viewerWaiting;
+  }
+  if (wake) m_forViewer.notify_one();
+  return true;
+}
+
+void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot) {
+  const std::size_t cs = m_cs;
+  auto finish = [&](bool failed, std::uint64_t next, std::uint64_t entries) {
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (failed)
+        slot.failed = true;
+      else
+        slot.next = next;
+      slot.done = !failed;
+      m_doneBytes += next - segment.first;
+      m_doneEntries += entries;
+      wake = m_viewerWaiting;
+    }
+    if (wake) m_forViewer.notify_one();
+  };
+  // The first entry: the range's start, or behind the first line feed at or
+  // after the segment's first byte.
+  std::uint64_t pos = segment.first;
+  if (segment.first != m_begin) {
+    for (bool found = false; !found;) {
+      std::size_t available = 0;
+      const BYTE* bytes = pos + cs <= m_coverEnd ? file.ScanBytesAt(pos, cs, available) : nullptr;
+      if (!bytes || available < cs) return finish(true, pos, 0);
+      const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(available, m_coverEnd - pos)) / cs * cs;
+      std::size_t at = span;
+      if (cs == 1) {
+        const void* lf = std::memchr(bytes, 0x0A, span);
+        if (lf) at = static_cast<std::size_t>(static_cast<const BYTE*>(lf) - bytes);
+      } else {
+        for (std::size_t i = 0; i < span; i += 2) {
+          if (IsLf(bytes + i, 2)) {
+            at = i;
+            break;
+          }
+        }
+      }
+      found = at < span;
+      pos += found ? at + cs : span;
+    }
+    // No line feed in the segment: nothing starts in it.
+    if (!segment.last && pos - cs >= segment.bound) return finish(false, pos, 0);
+  }
+  const std::uint64_t target = segment.last ? segment.bound : segment.bound + cs;
+  file.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+  std::uint32_t filled = 0;
+  std::uint64_t entries = 0;
+  for (;;) {
+    if (pos >= target) {
+      // Ended by the first line feed at or after the next segment's first
+      // byte; a piece cut at the capacity there does not end it.
+      if (segment.last || pos >= m_coverEnd) break;
+      std::size_t available = 0;
+      const BYTE* before = file.ScanBytesAt(pos - cs, cs, available);
+      if (before && available >= cs && IsLf(before, cs)) break;
+    }
+    if (filled == m_slotEntries) {
+      // Full: wait until the viewer has taken them all.
+      std::unique_lock<std::mutex> lock(m_mutex);
+      slot.filled = filled;
+      slot.next = pos;
+      if (m_viewerWaiting) m_forViewer.notify_one();
+      m_forWorkers.wait(lock, [&] { return m_cancel || slot.taken == slot.filled; });
+      if (m_cancel) return;
+      slot.filled = slot.taken = 0;
+      filled = 0;
+    }
+    const std::uint64_t budget = pos >= target ? 1 : std::min(target - pos, kPublishBytes);
+    const std::uint32_t room = std::min(m_slotEntries - filled, kPublishEntries);
+    const CTSMStdioFile::SkippedLines got = file.SkipLines(m_nMax, slot.entries.get() + filled, room, budget);
+    // The file ended before the range did: it was cut short meanwhile. What
+    // this call found is dropped; the single-thread path goes on from the
+    // last position published.
+    if (got.bEndOfFile) return finish(true, pos, entries);
+    filled += got.nLines;
+    entries += got.nLines;
+    pos = file.GetReadPosition();
+    if (!Publish(slot, filled, pos)) return;
+  }
+  finish(false, pos, entries);
+}
+
+ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byteBudget) {
+  Taken result;
+  const std::uint64_t from = m_next;
+  const std::uint64_t limit = byteBudget > ~std::uint64_t{0} - from ? ~std::uint64_t{0} : from + byteBudget;
+  while (!m_finished) {
+    Slot* slot = nullptr;
+    std::uint32_t filled = 0, taken = 0;
+    std::uint64_t next = 0;
+    bool done = false, failed = false;
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      for (;;) {
+        if (m_planned && m_allClaimed && m_head == m_segments) break;
+        Slot& s = m_slots[m_head % m_slots.size()];
+        if (m_planned && s.segment == m_head && (s.taken < s.filled || s.done || s.failed)) {
+          slot = &s;
+          break;
+        }
+        if (m_cancel) break;
+        m_viewerWaiting = true;
+        m_forViewer.wait(lock);
+        m_viewerWaiting = false;
+      }
+      if (slot) {
+        filled = slot->filled;
+        taken = slot->taken;
+        next = slot->next;
+        done = slot->done;
+        failed = slot->failed;
+      }
+    }
+    if (!slot) {
+      m_finished = true;  // all taken (or cancelled)
+      break;
+    }
+    if (taken < filled) {
+      const std::uint64_t* e = slot->entries.get();
+      // The first entry whose line ends at the limit or beyond: the entry
+      // after it is at or beyond the limit.
+      const std::uint64_t* stop = std::lower_bound(e + taken + 1, e + filled, limit);
+      const bool reached = stop < e + filled || next >= limit;
+      const std::uint32_t offered = static_cast<std::uint32_t>(stop - e) - taken;
+      const std::uint32_t appended = index.Append(e + taken, offered);
+      result.nLines += appended;
+      m_next = taken + appended < filled ? e[taken + appended] : next;
+      bool drained = false;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        slot->taken = taken + appended;
+        drained = slot->taken == slot->filled;
+      }
+      if (drained) m_forWorkers.notify_all();
+      if (appended < offered) {
+        result.full = true;
+        return result;
+      }
+      if (reached) return result;
+      continue;
+    }
+    if (failed) {
+      m_finished = true;
+      break;
+    }
+    if (done) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_head;
+      }
+      m_next = next;
+      m_forWorkers.notify_all();
+    }
+  }
+  Cancel();
+  result.finished = true;
+  return result;
+}
+
+}  // namespace orvela::viewer
