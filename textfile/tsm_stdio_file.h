@@ -39,8 +39,8 @@ class CTSMStdioFile : public CFile {
   // Reads the regular file that other has open, through a descriptor of its
   // own, with other's encoding and code page: for a thread that measures
   // lines of the same file beside the viewer's. Its read window holds
-  // nWindowBytes (a multiple of 64), and it reads nothing ahead on another
-  // thread. FALSE for a spool or a file that is not open.
+  // nWindowBytes (a multiple of 64). FALSE for a spool or a file that is not
+  // open.
   BOOL OpenToScan(const CTSMStdioFile& other, UINT nWindowBytes);
   // The spool behind the file, or null for a file opened by name.
   const orvela::textfile::InputSpool* Spool() const { return m_pSpool.get(); }
