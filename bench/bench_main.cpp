@@ -12,7 +12,7 @@
 // [NAME]]]: the same on files evicted from the page cache before every run,
 // beside cat; orvela-bench file PATH [CODE PAGE [RUNS [OFF]]]: the index of
 // an existing file, with the speed-ups OFF names turned off (avx2, advice,
-// blocks).
+// blocks, avx512).
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,11 +153,12 @@ void SpeedUpRows(const InputFile& in, const char* label, const char* codePage) {
     const char* name;
     orvela::textfile::SpeedUps on;
   };
-  const Config configs[] = {{"all on", {true, true, true}},
-                            {"AVX2 off", {false, true, true}},
-                            {"advice off", {true, false, true}},
-                            {"whole blocks off", {true, true, false}},
-                            {"all off", {false, false, false}}};
+  const Config configs[] = {{"all on", {true, true, true, true}},
+                            {"AVX-512 off", {true, true, true, false}},
+                            {"AVX2 off", {false, true, true, true}},
+                            {"advice off", {true, false, true, true}},
+                            {"whole blocks off", {true, true, false, true}},
+                            {"all off", {false, false, false, false}}};
   std::printf("\n%s, %s (%llu lines):\n", label, codePage, static_cast<unsigned long long>(in.lines));
   std::printf("  %-18s %9s %9s %12s\n", "SkipLines", "MB/s", "seconds", "vs all on");
   IndexRun first;

@@ -18,7 +18,7 @@ void SingleThreadRows(const ScratchDir& dir, std::uint64_t bytes, int runs, cons
 void ColdRows(const ScratchDir& dir, std::uint64_t bytes, int runs, const std::string& only);
 
 // The index of an existing file, `runs` times, for profiling; `off` names
-// the speed-ups to turn off ("avx2", "advice", "blocks").
+// the speed-ups to turn off ("avx2", "avx512", "advice", "blocks").
 void IndexFileRows(const std::string& path, const char* codePage, int runs, const std::string& off);
 
 }  // namespace orvela::bench

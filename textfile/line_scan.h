@@ -95,6 +95,14 @@ inline std::atomic<bool> sixteenByteVectorsOnly{false};
 // that tests can compare both paths on one machine.
 inline void UseSixteenByteVectorsOnly(bool only) { detail::sixteenByteVectorsOnly.store(only); }
 
+namespace detail {
+inline std::atomic<bool> noSixtyFourByteVectors{false};
+}  // namespace detail
+
+// Holds the block marks to the 32-byte path, as on a processor without
+// AVX-512, so that tests can compare that path too on one that has it.
+inline void UseAtMostThirtyTwoByteVectors(bool atMost) { detail::noSixtyFourByteVectors.store(atMost); }
+
 #if defined(ORVELA_HAVE_AVX2_PATH)
 namespace detail {
 [[gnu::target("avx2")]] inline std::uint64_t Marks32(__m256i hit) {
@@ -129,6 +137,25 @@ inline bool HaveAvx2() {
       __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
       __builtin_cpu_supports("popcnt");
   return have && !detail::sixteenByteVectorsOnly.load(std::memory_order_relaxed);
+}
+
+// One 64-byte compare gives a block's marks as a mask: 8-bit text.
+[[gnu::target("avx512f,avx512bw")]] inline BlockMarks MarkBlockBytesAvx512(const unsigned char* p) {
+  const __m512i v = _mm512_loadu_si512(p);
+  return {static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x0A)))};
+}
+
+// UTF-16: one bit per unit, spread onto the units' first bytes.
+[[gnu::target("avx512f,avx512bw,bmi2")]] inline BlockMarks MarkBlockUnitsAvx512(const unsigned char* p) {
+  const __m512i v = _mm512_loadu_si512(p);
+  const std::uint32_t units = static_cast<std::uint32_t>(_mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(0x000A)));
+  return {_pdep_u64(units, 0x5555555555555555ULL)};
+}
+
+// AVX-512 with byte compares, on top of what HaveAvx2 asks.
+inline bool HaveAvx512() {
+  static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return have && HaveAvx2() && !detail::noSixtyFourByteVectors.load(std::memory_order_relaxed);
 }
 #endif
 

@@ -112,6 +112,15 @@ struct MarkBy32 {
     return static_cast<std::uint64_t>(_mm_popcnt_u64(x));
   }
 };
+
+// Marks by one 64-byte compare each (AVX-512), the bits as with AVX2.
+#define ORVELA_AVX512_TARGET gnu::target("avx2,avx512f,avx512bw,bmi,bmi2,popcnt")
+struct MarkBy64 : MarkBy32 {
+  template <std::size_t kCs>
+  [[ORVELA_AVX512_TARGET]] static orvela::textfile::BlockMarks Mark(const BYTE* p) {
+    return kCs == 2 ? orvela::textfile::MarkBlockUnitsAvx512(p) : orvela::textfile::MarkBlockBytesAvx512(p);
+  }
+};
 #endif
 
 // The marks of the block at w + block, of which only the bytes below end count.
@@ -126,17 +135,20 @@ inline orvela::textfile::BlockMarks MarkBlock(const BYTE* w, std::size_t block, 
 }
 
 // Takes whole blocks from `block` on while every line in them ends at its
-// LF: the first LF fewer than limitBytes bytes after the line's
-// start (the others follow within the block). Stops before wholeEnd and while
-// room for one block's entries is left; returns with `marks` holding the
-// marks of the block it stopped at, when that lies below end.
+// LF fewer than limitBytes bytes after the line's start: while the block
+// ends within limitBytes of the start of the line it begins in (the lines
+// that start inside it are shorter than a block). Stops before wholeEnd and
+// while room for one block's entries is left; returns with `marks` holding
+// the marks of the block it stopped at, when that lies below end.
 //
 // The start of the line being measured is kept in *out, the entry it will
 // take once its LF comes, and not in a register: each block writes an entry
 // after each of its LFs, and the one after the last LF becomes the new *out.
 // So nothing in the loop depends on whether a block has an LF, and no
 // branch on it is mispredicted (a block of lines of 20 to 120 bytes has none
-// a third of the time).
+// a third of the time); a register chosen by masks instead was slower. The
+// blocks that the room and wholeEnd allow are counted beforehand, so that
+// the loop tests one bound.
 template <std::size_t kCs, class Marker>
 [[gnu::always_inline]] inline void TakeWholeBlocks(const BYTE* w, std::size_t end, std::size_t wholeEnd,
                                                    ULONGLONG base, std::size_t limitBytes, std::size_t& blockInOut,
@@ -146,29 +158,39 @@ template <std::size_t kCs, class Marker>
   ULONGLONG* out = outInOut;
   if (outEnd - out <= 64) return;
   std::size_t block = blockInOut;
+  std::uint64_t lfs = marks.lf;
   *out = base + lineInOut;
   for (;;) {
-    const std::uint64_t lfs = marks.lf;
-    const ULONGLONG first = base + block + Marker::Lowest(lfs);  // base + block + 64: none
-    if (first - *out >= limitBytes || block + 64 > wholeEnd || outEnd - out <= 64) break;
-    // Every LF ends a line and starts the next. The first two entries are
-    // written whether or not there are so many LFs; only those that exist
-    // are kept.
-    const ULONGLONG next = base + block + kCs;
-    std::uint64_t bits = lfs;
-    out[1] = next + Marker::Lowest(bits);
-    bits = Marker::DropLowest(bits);
-    out[2] = next + Marker::Lowest(bits);
-    bits = Marker::DropLowest(bits);
-    for (int i = 3; bits != 0; ++i) {
-      out[i] = next + Marker::Lowest(bits);
+    // Each block adds at most 64 entries and needs room for 65.
+    const std::size_t byRoom = static_cast<std::size_t>(outEnd - out - 1) / 64;
+    const std::size_t byEnd = wholeEnd >= block + 64 ? (wholeEnd - block) / 64 : 0;
+    const std::size_t stop = block + 64 * std::min(byRoom, byEnd);
+    if (stop == block) break;
+    for (;;) {
+      if (base + block + 64 - *out > limitBytes) goto done;
+      // Every LF ends a line and starts the next. The first two entries are
+      // written whether or not there are so many LFs; only those that exist
+      // are kept.
+      const ULONGLONG next = base + block + kCs;
+      std::uint64_t bits = lfs;
+      out[1] = next + Marker::Lowest(bits);
       bits = Marker::DropLowest(bits);
+      out[2] = next + Marker::Lowest(bits);
+      bits = Marker::DropLowest(bits);
+      for (int i = 3; bits != 0; ++i) {
+        out[i] = next + Marker::Lowest(bits);
+        bits = Marker::DropLowest(bits);
+      }
+      out += Marker::Count(lfs);
+      block += 64;
+      if (block == stop) break;
+      lfs = Marker::template Mark<kCs>(w + block).lf;  // below wholeEnd: the whole block counts
     }
-    out += Marker::Count(lfs);
-    block += 64;
     if (block >= end) break;
-    marks = MarkBlock<kCs, Marker>(w, block, end);
+    lfs = MarkBlock<kCs, Marker>(w, block, end).lf;
   }
+done:
+  marks.lf = lfs;
   blockInOut = block;
   lineInOut = static_cast<std::size_t>(*out - base);
   outInOut = out;
@@ -271,11 +293,17 @@ template <std::size_t kCs, bool kUtf8>
 [[ORVELA_AVX2_TARGET, gnu::flatten]] UINT SettleLinesBy32(const WindowLines& in, std::size_t& line) {
   return SettleLinesBy<kCs, kUtf8, MarkBy32>(in, line);
 }
+
+template <std::size_t kCs, bool kUtf8>
+[[ORVELA_AVX512_TARGET, gnu::flatten]] UINT SettleLinesBy64(const WindowLines& in, std::size_t& line) {
+  return SettleLinesBy<kCs, kUtf8, MarkBy64>(in, line);
+}
 #endif
 
 template <std::size_t kCs, bool kUtf8>
 UINT SettleLines(const WindowLines& in, std::size_t& line) {
 #if defined(ORVELA_HAVE_AVX2_PATH)
+  if (orvela::textfile::HaveAvx512()) return SettleLinesBy64<kCs, kUtf8>(in, line);
   if (orvela::textfile::HaveAvx2()) return SettleLinesBy32<kCs, kUtf8>(in, line);
 #endif
   return SettleLinesBy16<kCs, kUtf8>(in, line);

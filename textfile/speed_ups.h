@@ -12,6 +12,7 @@ struct SpeedUps {
   bool avx2 = true;              // the 32-byte vector path, where the processor has it
   bool adviseSequential = true;  // the system told that the file is read in order; windows aligned to its cache
   bool wholeBlocks = true;       // 64-byte blocks whose lines all end there, taken at once
+  bool avx512 = true;            // one 64-byte compare a block, where the processor has it
 };
 
 namespace detail {
@@ -21,6 +22,7 @@ inline std::atomic<bool> wholeBlocksOff{false};
 
 inline void SetSpeedUps(const SpeedUps& on) {
   UseSixteenByteVectorsOnly(!on.avx2);
+  UseAtMostThirtyTwoByteVectors(!on.avx512);
   detail::sequentialOff.store(!on.adviseSequential);
   detail::wholeBlocksOff.store(!on.wholeBlocks);
 }

@@ -2,8 +2,10 @@
 // buffer form of ReadString does, call for call and in whole indexes, fresh,
 // mixed with reads and after seeks, and the compact index must keep what a
 // plain array keeps; worker threads, with a segment boundary at every byte of
-// a small input, must find the same entries. The last byte of the input chooses the code page and the
-// capacity; the bytes before it are the file. The same bytes, read as line
+// a small input, must find the same entries. The last byte of the input
+// chooses the code page, the capacity and the vectors the search marks
+// blocks with (the widest the processor has, at most 32 bytes, or 16); the
+// bytes before it are the file. The same bytes, read as line
 // lengths and batch sizes, are also appended to the compact index directly,
 // so that lengths far beyond what a small file holds are checked too.
 #include <unistd.h>
@@ -17,6 +19,7 @@
 
 #include "platform/code_page.h"
 #include "tests/index/index_differential.h"
+#include "textfile/line_scan.h"
 #include "viewer/line_positions.h"
 
 namespace {
@@ -117,11 +120,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* codePage = kCodePages[options & 3];
   const UINT nMax = kCapacities[(options >> 2) & 15];
   orvela::platform::SetSystemCodePage(CodePageNamed(codePage));
+  const unsigned vectors = options >> 6;
+  orvela::textfile::UseAtMostThirtyTwoByteVectors(vectors == 1);
+  orvela::textfile::UseSixteenByteVectorsOnly(vectors == 2);
   WriteFile(ScratchPath(), data, fileBytes);
   const std::string mismatch =
       orvela::indexcheck::CompareFile(CString::FromUtf8(ScratchPath()), nMax, fileBytes + options);
   if (!mismatch.empty()) {
-    std::fprintf(stderr, "index fuzz: %zu bytes, code page %s: %s\n", fileBytes, codePage, mismatch.c_str());
+    std::fprintf(stderr, "index fuzz: %zu bytes, code page %s, vectors %u: %s\n", fileBytes, codePage, vectors,
+                 mismatch.c_str());
     std::abort();
   }
   const std::string stored = CompareWithPlainArray(data, size);

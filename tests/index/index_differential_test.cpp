@@ -229,17 +229,30 @@ TEST(IndexDifferentialUtf16, LargeRandomMixes) {
                   {2047, 3, 300}, "UTF-8");
 }
 
-// Processors without AVX2 take the 16-byte path; it must give the same index.
-TEST(IndexDifferentialSixteenByteVectors, GeneratedFilesAndMixes) {
-  struct Hold {
-    Hold() { orvela::textfile::UseSixteenByteVectorsOnly(true); }
-    ~Hold() { orvela::textfile::UseSixteenByteVectorsOnly(false); }
-  } hold;
-  ExpectSameIndex(EightBitFiles(), {2047, 3, 300}, "UTF-8");
-  ExpectSameIndex(EightBitFiles(), {2047}, "ISO-8859-1");
-  ExpectSameIndex(Utf16Files(), {2047, 300}, "UTF-8");
-  ExpectSameIndex({{"8-bit mix", RandomMix(11, 1u << 19)}}, {2047}, "UTF-8");
-  ExpectSameIndex({{"UTF-16 mix, odd length", RandomMix16(13, 1u << 18)}}, {2047}, "UTF-8");
+// Processors without AVX2 take the 16-byte path, and those with AVX2 but not
+// AVX-512 the 32-byte one; on a processor that has more, each is held to
+// here in turn, and must give the same index.
+TEST(IndexDifferentialNarrowerVectors, GeneratedFilesAndMixes) {
+  struct Path {
+    const char* name;
+    void (*hold)(bool);
+    unsigned seed;
+  };
+  const Path paths[] = {{"16 bytes", orvela::textfile::UseSixteenByteVectorsOnly, 11},
+                        {"32 bytes", orvela::textfile::UseAtMostThirtyTwoByteVectors, 14}};
+  for (const Path& path : paths) {
+    SCOPED_TRACE(path.name);
+    struct Hold {
+      void (*hold)(bool);
+      explicit Hold(void (*h)(bool)) : hold(h) { hold(true); }
+      ~Hold() { hold(false); }
+    } hold(path.hold);
+    ExpectSameIndex(EightBitFiles(), {2047, 3, 300}, "UTF-8");
+    ExpectSameIndex(EightBitFiles(), {2047}, "ISO-8859-1");
+    ExpectSameIndex(Utf16Files(), {2047, 300}, "UTF-8");
+    ExpectSameIndex({{"8-bit mix", RandomMix(path.seed, 1u << 19)}}, {2047}, "UTF-8");
+    ExpectSameIndex({{"UTF-16 mix, odd length", RandomMix16(path.seed + 2, 1u << 18)}}, {2047}, "UTF-8");
+  }
 }
 
 // A chunk grown beyond the viewer's needs (by the settings reader's kind of
