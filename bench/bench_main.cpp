@@ -13,18 +13,25 @@
 // beside cat; orvela-bench file PATH [CODE PAGE [RUNS [OFF]]]: the index of
 // an existing file, with the speed-ups OFF names turned off (avx2, advice,
 // blocks, avx512).
+// orvela-bench input [SIZE [RUNS [NAME]]]: a log of SIZE (1G) compressed with gzip
+// and zstd and piped through cat, viewed through the spool, beside zcat,
+// zstdcat and cat piped to wc -l; RUNS runs each (5), the medians; NAME
+// keeps only the cases whose label holds it (gz, zst, cat).
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "bench/external_counters.h"
 #include "bench/follow_session.h"
 #include "bench/index_timing.h"
+#include "bench/input_session.h"
 #include "bench/input_files.h"
 #include "bench/search_timing.h"
 #include "bench/single_thread.h"
@@ -295,6 +302,95 @@ void FollowRows(const ScratchDir& dir, double seconds) {
   std::fflush(stdout);
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string ShellQuoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// The log, gzip'd and zstd'd at the tools' own default levels, as a rotated
+// log is; and the same text through standard input from cat. Each run of the
+// viewer is followed by a run of the tool beside it, so that both see the
+// same load.
+void InputRows(const ScratchDir& dir, std::uint64_t size, int runs, const std::string& only) {
+  SetCodePage("UTF-8");
+  const InputFile in = MakeInput(InputKind::typical, dir.file("log.txt"), size);
+  struct Case {
+    const char* label;
+    std::string viewed;  // the file the viewer is given (through cat for standard input)
+    std::string tool;    // the pipeline beside it
+    const char* make;    // how the file is made from log.txt, or null
+  };
+  const std::string gz = dir.file("log.txt.gz"), zst = dir.file("log.txt.zst");
+  Case cases[] = {
+      {"orvela log.txt.gz", gz, "zcat " + ShellQuoted(gz) + " | wc -l", "gzip -c"},
+      {"orvela log.txt.zst", zst, "zstdcat " + ShellQuoted(zst) + " | wc -l", "zstd -q -c"},
+      {"cat log.txt | orvela -", in.path, "cat " + ShellQuoted(in.path) + " | wc -l", nullptr},
+  };
+  std::printf("a log of %llu lines, %.0f MiB (lines of 20 to 120 characters of words); %d runs each, medians"
+              " (min-max)\n",
+              static_cast<unsigned long long>(in.lines), static_cast<double>(in.bytes) / (1 << 20), runs);
+  for (Case& c : cases) {
+    if (std::string(c.label).find(only) == std::string::npos) continue;
+    if (c.make) {
+      const std::string command = std::string(c.make) + " " + ShellQuoted(in.path) + " > " + ShellQuoted(c.viewed);
+      if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+    }
+  }
+  for (const Case& c : cases) {
+    if (std::string(c.label).find(only) == std::string::npos) continue;
+    const bool fromCat = c.make == nullptr;
+    std::vector<double> first, whole, tool, busy, ended;
+    InputSessionFigures last;
+    std::uint64_t toolCount = 0;
+    for (int i = 0; i < runs; ++i) {
+      const InputSessionFigures f = RunInputSession(dir.path(), c.viewed, in.lines + 1000, fromCat);
+      if (!f.ok) {
+        std::printf("%s: failed: %s\n", c.label, f.error);
+        return;
+      }
+      if (f.indexedLines != in.lines) std::printf("  %s: %llu LINES INDEXED, NOT %llu\n", c.label,
+                                                  static_cast<unsigned long long>(f.indexedLines),
+                                                  static_cast<unsigned long long>(in.lines));
+      first.push_back(f.firstScreenSeconds);
+      whole.push_back(f.wholeIndexSeconds);
+      busy.push_back(f.longestBusySeconds);
+      ended.push_back(f.inputEndedSeconds);
+      last = f;
+      const CounterRun t = RunCounterOnce({"sh", "-c", c.tool});
+      if (!t.ok) throw std::runtime_error("failed: " + c.tool);
+      tool.push_back(t.seconds);
+      toolCount = t.count;
+    }
+    auto range = [](const std::vector<double>& v, double scale) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.3g-%.3g", *std::min_element(v.begin(), v.end()) * scale,
+                    *std::max_element(v.begin(), v.end()) * scale);
+      return std::string(text);
+    };
+    std::printf("\n%s (%.1f MB viewed; spooled %.1f MB, stopped: %s):\n", c.label,
+                static_cast<double>(std::filesystem::file_size(c.viewed)) / 1e6,
+                static_cast<double>(last.spooledBytes) / 1e6, last.stop);
+    std::printf("  first screen      %8.1f ms (%s), %llu lines in the first pass, the first row \"%.30s\"\n",
+                Median(first) * 1e3, range(first, 1e3).c_str(), static_cast<unsigned long long>(last.firstPassLines),
+                last.firstRow);
+    std::printf("  whole index       %8.3f s (%s), %llu lines\n", Median(whole), range(whole, 1).c_str(),
+                static_cast<unsigned long long>(last.indexedLines));
+    std::printf("  input ended after %8.3f s (%s), as the ticks saw it\n", Median(ended), range(ended, 1).c_str());
+    std::printf("  %-17s %8.3f s (%s), %llu lines\n", c.tool.substr(0, c.tool.find(' ')).append(" | wc -l").c_str(),
+                Median(tool), range(tool, 1).c_str(), static_cast<unsigned long long>(toolCount));
+    std::printf("  ratio             %8.2f (median over median)\n", Median(whole) / Median(tool));
+    std::printf("  longest stretch between two looks at input after the first screen %.1f ms (median of the runs)\n",
+                Median(busy) * 1e3);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 void BillionLines(const ScratchDir& dir) {
@@ -345,6 +441,15 @@ int main(int argc, char** argv) {
       ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
       PrintMachine(dir.path(), 0);  // the one file grows as the writer appends
       FollowRows(dir, argc > 2 ? std::strtod(argv[2], nullptr) : 4.0);
+      PrintLoadAtEnd();
+      return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "input") {
+      const std::uint64_t size = ParseSize(argc > 2 ? argv[2] : "1G");
+      const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+      ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
+      PrintMachine(dir.path(), size);
+      InputRows(dir, size, runs > 0 ? runs : 5, argc > 4 ? argv[4] : "");
       PrintLoadAtEnd();
       return 0;
     }

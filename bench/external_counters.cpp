@@ -69,6 +69,8 @@ CounterRun RunDiscarding(const std::vector<std::string>& argv) {
   return run;
 }
 
+CounterRun RunCounterOnce(const std::vector<std::string>& argv) { return RunOnce(argv); }
+
 CounterRun RunCounter(const std::vector<std::string>& argv, int runs) {
   CounterRun best;
   for (int i = 0; i < runs; ++i) {

@@ -15,6 +15,8 @@ struct CounterRun {
 // Runs the command (argv[0] looked up in PATH) `runs` times with its output
 // in a pipe, and keeps the fastest run.
 CounterRun RunCounter(const std::vector<std::string>& argv, int runs);
+// One run, its wall time as it came.
+CounterRun RunCounterOnce(const std::vector<std::string>& argv);
 
 // Runs the command once with its output going to /dev/null (count is 0).
 CounterRun RunDiscarding(const std::vector<std::string>& argv);

@@ -1,9 +1,12 @@
 // The headless window system with the machine's own millisecond clock, so
 // that the viewer's first pass and ticks run for real time; the clock can be
-// made to run faster for a while.
+// made to run faster for a while. Its wait can be made to sleep as a real
+// backend's would, so that the message loop itself can run it.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/headless/headless_window_system.h"
 
@@ -52,7 +55,26 @@ class RealClockDesktop : public platform::WindowSystem {
     return m_desktop->openMessageBox(owner, caption, text, type);
   }
   bool messageBoxOpen(std::uint64_t box) override { return m_desktop->messageBoxOpen(box); }
-  bool waitEvents(int timeoutMs) override { return m_desktop->waitEvents(timeoutMs); }
+  // From now on a wait sleeps until the loop's next timer is due (at most
+  // 10 ms when none is), and the longest stretch between two waits, the
+  // viewer busy without looking at input, is kept.
+  void sleepInWaits() {
+    m_sleep = true;
+    m_lastWake = Now();
+    m_longestBusy = 0;
+  }
+  double longestBusySeconds() const { return m_longestBusy; }
+  bool waitEvents(int timeoutMs) override {
+    if (m_sleep) {
+      const auto now = Now();
+      m_longestBusy = std::max(m_longestBusy, std::chrono::duration<double>(now - m_lastWake).count());
+      const int ms = timeoutMs < 0 ? 10 : std::min(timeoutMs, 10);
+      if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      m_lastWake = Now();
+      timeoutMs = 0;
+    }
+    return m_desktop->waitEvents(timeoutMs);
+  }
   std::uint32_t tickCount() override {
     const double ms = std::chrono::duration<double, std::milli>(Now() - m_origin).count() * m_speed;
     return m_originTicks + static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
@@ -71,6 +93,9 @@ class RealClockDesktop : public platform::WindowSystem {
   std::chrono::steady_clock::time_point m_origin = Now();
   std::uint32_t m_originTicks = 0;
   double m_speed = 1;
+  bool m_sleep = false;
+  std::chrono::steady_clock::time_point m_lastWake;
+  double m_longestBusy = 0;
 };
 
 }  // namespace orvela::bench

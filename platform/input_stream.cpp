@@ -13,6 +13,7 @@ namespace orvela::platform {
 namespace {
 
 int g_detachedInput = -1;
+constexpr int kPipeBytes = 1 << 20;
 
 }  // namespace
 
@@ -76,6 +77,10 @@ int CreateUnlinkedFile(const std::string& dir, int& error) {
 
 InterruptibleReader::InterruptibleReader(int fd) : m_fd(fd) {
   if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
+  // A pipe that holds more lets the writer run on while this side copies;
+  // a limit lower than asked for leaves it as it is.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
 }
 
 InterruptibleReader::~InterruptibleReader() {

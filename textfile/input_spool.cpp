@@ -13,8 +13,11 @@ namespace orvela::textfile {
 
 namespace {
 
-// Bytes moved at a time from the input, and from the decoder to the spool.
+// Bytes read at a time from the input, and decoded at a time; the chunks
+// the reading thread fills while the writing one writes.
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunks = 4;
 // Written at most at once, so that a spool that cannot grow loses little of
 // a piece that did not fit.
 constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
@@ -47,16 +50,29 @@ std::unique_ptr<InputSpool> InputSpool::Start(int sourceFd, const Options& optio
   }
   std::unique_ptr<InputSpool> spool(new InputSpool(spoolFd, sourceFd, options));
   try {
+    spool->m_writer = std::thread([s = spool.get()] { s->Write(); });
+  } catch (const std::system_error& e) {
+    error = e.code().value();
+    return nullptr;
+  }
+  try {
     spool->m_thread = std::thread([s = spool.get()] { s->Run(); });
   } catch (const std::system_error& e) {
     error = e.code().value();
+    spool->End(StopReason::stopped);  // so that the writer ends
     return nullptr;
   }
   return spool;
 }
 
 InputSpool::InputSpool(int spoolFd, int sourceFd, const Options& options)
-    : m_spoolFd(spoolFd), m_options(options), m_source(std::make_unique<platform::InterruptibleReader>(sourceFd)) {}
+    : m_spoolFd(spoolFd), m_options(options), m_source(std::make_unique<platform::InterruptibleReader>(sourceFd)) {
+  for (std::size_t i = 0; i < kChunks; ++i) {
+    auto chunk = std::make_unique<Chunk>();
+    chunk->bytes.resize(kChunkBytes);
+    m_empty.push_back(std::move(chunk));
+  }
+}
 
 InputSpool::~InputSpool() {
   Stop();
@@ -68,6 +84,8 @@ void InputSpool::Stop() {
   m_quit.store(true, std::memory_order_release);
   m_source->Interrupt();
   if (m_thread.joinable()) m_thread.join();
+  // The reading thread's last word lets the writer end.
+  if (m_writer.joinable()) m_writer.join();
 }
 
 InputSpool::Status InputSpool::CurrentStatus() const {
@@ -89,29 +107,105 @@ void InputSpool::Run() {
     Decode();
 }
 
-void InputSpool::Copy() {
-  std::vector<unsigned char> buffer(kBufferBytes);
+std::unique_ptr<InputSpool::Chunk> InputSpool::TakeEmpty() {
+  std::unique_lock<std::mutex> lock(m_queueMutex);
+  m_queueChanged.wait(lock, [&] { return !m_empty.empty() || m_writeFailed; });
+  if (m_writeFailed) return nullptr;
+  std::unique_ptr<Chunk> chunk = std::move(m_empty.front());
+  m_empty.pop_front();
+  chunk->size = 0;
+  return chunk;
+}
+
+void InputSpool::Hand(std::unique_ptr<Chunk> chunk) {
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    (chunk->size > 0 ? m_full : m_empty).push_back(std::move(chunk));
+  }
+  m_queueChanged.notify_all();
+}
+
+void InputSpool::End(StopReason why, int error, std::string detail, std::uint64_t sourceOffset) {
+  {
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_ended = true;
+    // All the input taken in, unless it is where damage lies.
+    m_ending = Ending{why, error, std::move(detail), why == StopReason::damaged ? sourceOffset : m_taken};
+  }
+  m_queueChanged.notify_all();
+}
+
+void InputSpool::Write() {
+  platform::BlockSignalsOnThisThread();
+  bool failed = false;
+  std::unique_lock<std::mutex> lock(m_queueMutex);
   for (;;) {
+    m_queueChanged.wait(lock, [&] { return !m_full.empty() || m_ended; });
+    if (m_full.empty()) break;  // ended, and everything before it is written
+    std::unique_ptr<Chunk> chunk = std::move(m_full.front());
+    m_full.pop_front();
+    lock.unlock();
+    if (!failed) {
+      if (Append(chunk->bytes.data(), chunk->size)) {
+        Publish(chunk->taken);
+      } else {
+        // Reading must stop: the reading thread finds no empty chunk, or
+        // its wait for input ends.
+        failed = true;
+        m_source->Interrupt();
+      }
+    }
+    lock.lock();
+    m_empty.push_back(std::move(chunk));
+    if (failed) m_writeFailed = true;
+    m_queueChanged.notify_all();
+  }
+  const Ending ending = m_ending;
+  lock.unlock();
+  if (!failed) Finish(ending.why, ending.error, ending.detail, ending.sourceOffset);
+}
+
+void InputSpool::Copy() {
+  for (;;) {
+    std::unique_ptr<Chunk> chunk = TakeEmpty();
+    if (!chunk) return End(StopReason::stopped);
     bool interrupted = false;
     int error = 0;
-    const std::size_t got = m_source->Read(buffer.data(), buffer.size(), interrupted, error);
-    if (interrupted) return Finish(StopReason::stopped);
-    if (error != 0) return Finish(StopReason::readFailed, error);
-    if (got == 0) return Finish(StopReason::ended);
+    const std::size_t got = m_source->Read(chunk->bytes.data(), chunk->bytes.size(), interrupted, error);
+    if (interrupted) return End(StopReason::stopped);
+    if (error != 0) return End(StopReason::readFailed, error);
+    if (got == 0) return End(StopReason::ended);
     m_taken += got;
-    if (!Append(buffer.data(), got)) return;
-    Publish();
+    chunk->size = got;
+    chunk->taken = m_taken;
+    Hand(std::move(chunk));
   }
 }
 
 void InputSpool::Decode() {
   std::unique_ptr<StreamDecoder> decoder = MakeStreamDecoder(m_options.format);
-  if (!decoder) return Finish(StopReason::damaged, 0, "the decoder cannot start");
-  std::vector<unsigned char> in(kBufferBytes), out(kBufferBytes);
+  if (!decoder) return End(StopReason::damaged, 0, "the decoder cannot start");
+  std::vector<unsigned char> in(kBufferBytes);
   std::size_t inPos = 0, inLen = 0;
   bool inputEnded = false;
-  // Appends input behind what is left; false when reading must stop.
+  std::unique_ptr<Chunk> out = TakeEmpty();
+  if (!out) return End(StopReason::stopped);
+  // Hands what was decoded to the writer and takes an empty chunk; false
+  // when reading must stop.
+  auto handOut = [&]() {
+    if (out->size == 0) return true;
+    out->taken = m_taken;
+    Hand(std::move(out));
+    out = TakeEmpty();
+    return out != nullptr;
+  };
+  // Appends input behind what is left; false when reading must stop. What
+  // was decoded goes to the writer first, since the read may wait.
   auto readMore = [&]() {
+    if (!handOut()) {
+      End(StopReason::stopped);
+      return false;
+    }
     if (inPos > 0) {
       std::memmove(in.data(), in.data() + inPos, inLen - inPos);
       inLen -= inPos;
@@ -121,11 +215,11 @@ void InputSpool::Decode() {
     int error = 0;
     const std::size_t got = m_source->Read(in.data() + inLen, in.size() - inLen, interrupted, error);
     if (interrupted) {
-      Finish(StopReason::stopped);
+      End(StopReason::stopped);
       return false;
     }
     if (error != 0) {
-      Finish(StopReason::readFailed, error);
+      End(StopReason::readFailed, error);
       return false;
     }
     if (got == 0) inputEnded = true;
@@ -133,23 +227,27 @@ void InputSpool::Decode() {
     m_taken += got;
     return true;
   };
-  for (;;) {
-    if (m_quit.load(std::memory_order_acquire)) return Finish(StopReason::stopped);
-    if (inPos == inLen && !inputEnded && !readMore()) return;
-    const StreamDecoder::Step step =
-        decoder->Decode(in.data() + inPos, inLen - inPos, out.data(), out.size(), inputEnded);
-    inPos += step.consumed;
-    if (step.produced > 0 && !Append(out.data(), step.produced)) return;
-    if (!step.damage.empty()) {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_status.sourceOffset = m_taken - (inLen - inPos);
+  // The decoded bytes before an ending go to the writer ahead of it.
+  auto end = [&](StopReason why, std::string detail = {}, std::uint64_t sourceOffset = 0) {
+    if (out) {
+      out->taken = m_taken;
+      Hand(std::move(out));
     }
-    if (!step.damage.empty()) return Finish(StopReason::damaged, 0, step.damage);
-    if (step.produced > 0) Publish();
+    End(why, 0, std::move(detail), sourceOffset);
+  };
+  for (;;) {
+    if (m_quit.load(std::memory_order_acquire)) return end(StopReason::stopped);
+    if (inPos == inLen && !inputEnded && !readMore()) return;
+    const StreamDecoder::Step step = decoder->Decode(in.data() + inPos, inLen - inPos, out->bytes.data() + out->size,
+                                                     out->bytes.size() - out->size, inputEnded);
+    inPos += step.consumed;
+    out->size += step.produced;
+    if (!step.damage.empty()) return end(StopReason::damaged, step.damage, m_taken - (inLen - inPos));
+    if (out->size == out->bytes.size() && !handOut()) return End(StopReason::stopped);
     if (step.consumed == 0 && step.produced == 0) {
-      if (inputEnded) return Finish(step.complete ? StopReason::ended : StopReason::cutShort);
+      if (inputEnded) return end(step.complete ? StopReason::ended : StopReason::cutShort);
       // The decoder wants more than is left before it can go on.
-      if (inLen - inPos == in.size()) return Finish(StopReason::damaged, 0, "cannot be decoded");
+      if (inLen - inPos == in.size()) return end(StopReason::damaged, "cannot be decoded", m_taken - (inLen - inPos));
       if (!readMore()) return;
     }
   }
@@ -199,7 +297,7 @@ bool InputSpool::Append(const unsigned char* bytes, std::size_t count) {
   return true;
 }
 
-void InputSpool::Publish() {
+void InputSpool::Publish(std::uint64_t taken) {
   std::uint64_t visible = 0;
   if (m_written >= 2) {
     visible = m_lineEnd;
@@ -210,20 +308,20 @@ void InputSpool::Publish() {
   }
   std::lock_guard<std::mutex> lock(m_mutex);
   m_status.spooled = m_written;
-  m_status.sourceOffset = std::max(m_status.sourceOffset, m_taken);
+  m_status.sourceOffset = std::max(m_status.sourceOffset, taken);
   if (visible > m_visibleEnd.load(std::memory_order_relaxed)) {
     m_visibleEnd.store(visible, std::memory_order_release);
     m_grew.notify_all();
   }
 }
 
-void InputSpool::Finish(StopReason why, int error, std::string detail) {
+void InputSpool::Finish(StopReason why, int error, std::string detail, std::uint64_t sourceOffset) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_status.stop = why;
   m_status.error = error;
   m_status.detail = std::move(detail);
   m_status.spooled = m_written;
-  if (why != StopReason::damaged) m_status.sourceOffset = m_taken;
+  m_status.sourceOffset = why == StopReason::damaged ? sourceOffset : std::max(m_status.sourceOffset, sourceOffset);
   m_visibleEnd.store(std::max(m_written, m_visibleEnd.load(std::memory_order_relaxed)), std::memory_order_release);
   m_stopped.store(true, std::memory_order_release);
   m_grew.notify_all();

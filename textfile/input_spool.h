@@ -1,17 +1,21 @@
 // Input that arrives rather than lies in a file (standard input, or the text
-// a compressed file holds) is copied by a thread of its own into a spool: an
-// unlinked temporary file, which the viewer reads as a file that grows. The
-// thread blocks every signal. What it has written becomes visible to readers
-// a whole line at a time, until the input stops; then all of it.
+// a compressed file holds) is copied into a spool: an unlinked temporary
+// file, which the viewer reads as a file that grows. One thread of its own
+// reads (or decodes) the input into buffers, another writes them to the
+// spool, so that the two overlap; both block every signal. What is written
+// becomes visible to readers a whole line at a time, until the input stops;
+// then all of it.
 #pragma once
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "textfile/compression_format.h"
 
@@ -74,15 +78,42 @@ class InputSpool {
   void Stop();
 
  private:
+  // Bytes on their way from the reading thread to the writing one.
+  struct Chunk {
+    std::vector<unsigned char> bytes;  // its capacity
+    std::size_t size = 0;              // filled
+    std::uint64_t taken = 0;           // input bytes taken in by then
+  };
+  // The reading thread's last word: why it stopped.
+  struct Ending {
+    StopReason why = StopReason::reading;
+    int error = 0;
+    std::string detail;
+    std::uint64_t sourceOffset = 0;  // for damaged: where the damage lies
+  };
+
   InputSpool(int spoolFd, int sourceFd, const Options& options);
+  // The reading thread.
   void Run();
   void Copy();
   void Decode();
+  // An empty chunk to fill; null once writing has failed (reading must stop).
+  std::unique_ptr<Chunk> TakeEmpty();
+  // Hands a filled chunk to the writer (an empty one goes back to the pool).
+  void Hand(std::unique_ptr<Chunk> chunk);
+  // Reading stopped: the writer finishes with this once all is written.
+  // sourceOffset counts for damaged only; otherwise all input taken in does.
+  void End(StopReason why, int error = 0, std::string detail = {}, std::uint64_t sourceOffset = 0);
+  // The writing thread.
+  void Write();
   // Appends bytes to the spool, within the limit; false once reading must
   // stop (the reason is then recorded).
   bool Append(const unsigned char* bytes, std::size_t count);
-  void Publish();
-  void Finish(StopReason why, int error = 0, std::string detail = {});
+  void Publish(std::uint64_t taken);
+  // Records why reading stopped and makes every byte written visible;
+  // sourceOffset is where damage lies, else how much input was taken in at
+  // least.
+  void Finish(StopReason why, int error = 0, std::string detail = {}, std::uint64_t sourceOffset = 0);
 
   const int m_spoolFd;
   const Options m_options;
@@ -91,16 +122,27 @@ class InputSpool {
   std::atomic<bool> m_stopped{false};
   std::atomic<bool> m_quit{false};
 
-  // Written by the thread alone.
+  // Written by the reading thread alone.
+  std::uint64_t m_taken = 0;    // input bytes taken in
+
+  // Between the two threads.
+  std::mutex m_queueMutex;
+  std::condition_variable m_queueChanged;
+  std::deque<std::unique_ptr<Chunk>> m_full, m_empty;
+  bool m_ended = false;
+  Ending m_ending;
+  bool m_writeFailed = false;
+
+  // Written by the writing thread alone.
   std::uint64_t m_written = 0;
   std::uint64_t m_lineEnd = 0;  // just behind the last whole line written
-  std::uint64_t m_taken = 0;    // input bytes taken in
   unsigned char m_first[2] = {0, 0};
   bool m_lastByteLf = false;    // UTF-16: the byte before m_written was 0A at an even offset
 
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_grew;
   Status m_status;
+  std::thread m_writer;
   std::thread m_thread;
 };
 

@@ -5,7 +5,9 @@
 # hold it. The inputs are made in $TMPDIR (default /tmp), which needs about
 # twice SIZE free, and removed afterwards. tools/bench.sh billion runs the
 # viewer on a file of a billion lines of one character (2 GB); tools/bench.sh
-# follow [SECONDS] follows a file a writer appends 50 MB/s to. Run it on a
+# follow [SECONDS] follows a file a writer appends 50 MB/s to; tools/bench.sh
+# input [SIZE [RUNS [NAME]]] views a gzip'd and a zstd'd log and one piped
+# through cat, beside zcat, zstdcat and cat piped to wc -l. Run it on a
 # quiet machine: the figures are wall times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,5 +1,6 @@
 // The line index: the read position of every line, built by a first pass of
 // about two seconds and then by timer ticks between the user's actions.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -113,7 +114,8 @@ void COrvelaView::RunFirstIndexPass() {
   // Ticks index input that may still arrive, as they index a file that
   // grows (a spool's ticks stop once all of it is indexed); a file that was
   // read to its end is left alone.
-  if (outOfTime || file->Spool()) m_nTimerId = SetTimer(kIndexTimerEvent, kIndexTimerMs, nullptr);
+  if (outOfTime || file->Spool())
+    m_nTimerId = SetTimer(kIndexTimerEvent, file->Spool() ? m_nSpoolTickMs : kIndexTimerMs, nullptr);
   if (m_lineIndex.Count() >= m_nMaxLines && file->Spool()) file->StopInput();
 }
 
@@ -135,6 +137,15 @@ void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAllIndexed) {
   if (bAllIndexed && m_nTimerId != 0) {
     KillTimer(m_nTimerId);
     m_nTimerId = 0;
+  }
+  // Input that keeps arriving is indexed by ticks that come soon after one
+  // another; while none arrives they come less and less often.
+  if (m_nTimerId != 0) {
+    const UINT next = m_lineIndex.Count() > nLinesBefore ? kSpoolTickMs : std::min(2 * m_nSpoolTickMs, kIndexTimerMs);
+    if (next != m_nSpoolTickMs) {
+      m_nSpoolTickMs = next;
+      m_nTimerId = SetTimer(kIndexTimerEvent, next, nullptr);
+    }
   }
   RefreshStatus();  // "reading" becomes "input ended"
   ReportInputStop();

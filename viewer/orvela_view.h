@@ -59,6 +59,11 @@ class COrvelaView : public CView {
   // kCountAtOnceBytes, but smaller in tests, so that small files show the
   // counting.
   static inline ULONGLONG s_nCountAtOnceBytes = kCountAtOnceBytes;
+  // A spool's ticks while its input arrives: this long after a tick that
+  // found lines, twice as long as the last after one that found none, up to
+  // kIndexTimerMs. Each tick's work stays bounded, so input is handled
+  // between them.
+  static constexpr UINT kSpoolTickMs = 10;
 
   // The view's data, in the order the rest of the viewer relies on.
   // The line index: the read position of every line indexed so far; its
@@ -223,6 +228,7 @@ class COrvelaView : public CView {
   // Tells, once, why input that arrives stopped early.
   void ReportInputStop();
   BOOL m_bInputStopReported = FALSE;
+  UINT m_nSpoolTickMs = kSpoolTickMs;
   BOOL m_bNumbersAttached = FALSE;
   // Row height of the display font on a device context.
   int RowHeight(CDC& dc);

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "tests/input/input_fixtures.h"
 #include "tests/support/scripted_viewer.h"
@@ -247,6 +248,39 @@ TEST(CompressedInput, SpoolThatCannotGrowKeepsWhatWasRead) {
     ASSERT_EQ(texts.size(), 1u) << c.what;
     EXPECT_NE(texts[0].find(c.message), std::string::npos) << texts[0];
   }
+}
+
+// A spool's ticks come 10 ms apart while they find lines (not the 200 ms of
+// a file's), so input that has ended is all indexed, and the timer stopped,
+// by the first tick 10 ms after the first screen.
+TEST(CompressedInput, TicksComeSoonWhileInputArrives) {
+  const int count = 400000;
+  ScriptedViewer v;
+  v.setSettings(kRoomySettings);
+  const auto file = v.writeFile("big.gz", Filter("gzip -c", NumberedLines(count)));
+  LiveViewer viewer(v.executable(), {file.string()});
+  testsupport::Json s = viewer.state();
+  // No time passes on the viewer's clock while the decoder works.
+  while (InputState(s) == "reading") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    s = viewer.state();
+  }
+  ASSERT_EQ(InputState(s), "ended");
+  EXPECT_TRUE(s["view"]["timer"].asBool());
+  viewer.send("tick 9");
+  s = viewer.state();
+  EXPECT_TRUE(s["view"]["timer"].asBool()) << "not yet due";
+  viewer.send("tick 1");
+  s = viewer.state();
+  EXPECT_FALSE(s["view"]["timer"].asBool());
+  EXPECT_EQ(s["view"]["line_count"].asInt(), count);
+  viewer.send("key End");
+  const testsupport::Json end = viewer.state();
+  const int visible = static_cast<int>(end["view"]["visible_rows"].asInt());
+  EXPECT_EQ(end["view"]["top_line"].asInt(), count - visible);
+  ExpectNumberedRows(Rows(end), count - visible, visible, "End");
+  viewer.finish();
+  EXPECT_TRUE(viewer.of("messagebox").empty());
 }
 
 TEST(CompressedInput, TheOriginalIsNeverWritten) {

@@ -1,10 +1,15 @@
 // Standard input ("-") in a real terminal: data from a pipe, keys from the
 // terminal. A pipe that ends, one whose writer sleeps between lines, one that
-// never ends, and standard input that is the terminal itself.
+// never ends, a spool that runs out of space, and standard input that is the
+// terminal itself.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -39,12 +44,28 @@ class StandardInputInTmux : public ::testing::Test {
     fs::copy_file(fs::path(bin) / "orvela", exe_);
   }
   void TearDown() override {
+    if (!mounted_.empty()) ::umount2(mounted_.c_str(), MNT_DETACH);
     if (!dir_.empty()) fs::remove_all(dir_);
   }
-  // writer | orvela -, on the terminal window system.
-  std::string piped(const std::string& writer) {
+  // writer | orvela -, on the terminal window system; with a spool folder,
+  // that is its $TMPDIR.
+  std::string piped(const std::string& writer, const std::string& spoolFolder = "") {
     return writer + " | env -u DISPLAY LANG=C.UTF-8 LC_ALL= TERM=tmux-256color ORVELA_UI=terminal " +
-           ShellQuote(exe_) + " -";
+           (spoolFolder.empty() ? std::string() : "TMPDIR=" + ShellQuote(spoolFolder) + " ") + ShellQuote(exe_) + " -";
+  }
+  // A tmpfs of the size mounted on a new folder in the test's own; empty,
+  // with the reason in why, where mounting is not permitted.
+  std::string smallTmpfs(const char* size, std::string& why) {
+    const std::string folder = dir_ + "/t";
+    fs::create_directory(folder);
+    const std::string options = std::string("size=") + size;
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+      why = std::string("a tmpfs cannot be mounted here (") + std::strerror(errno) +
+            "); the test needs root, or a user allowed to mount";
+      return "";
+    }
+    mounted_ = folder;
+    return folder;
   }
   bool rowShows(TmuxSession& tmux, int y, const std::string& text) {
     return tmux.waitFor([&](const std::vector<std::string>& s) { return Row(s, y) == text; });
@@ -52,7 +73,7 @@ class StandardInputInTmux : public ::testing::Test {
   // The number n of a row "n<number>", or -1.
   static long Numbered(const std::string& row) { return row.size() > 1 && row[0] == 'n' ? std::atol(row.c_str() + 1) : -1; }
 
-  std::string dir_, exe_;
+  std::string dir_, exe_, mounted_;
 };
 
 TEST_F(StandardInputInTmux, APipeThatEnds) {
@@ -111,6 +132,41 @@ TEST_F(StandardInputInTmux, TheStatusLineSaysWhetherTheInputHasEnded) {
   EXPECT_TRUE(tmux.waitForText("standard input (input ended)  lines 1-8 of 8")) << tmux.dump();
   tmux.keys({"Escape"});
   EXPECT_EQ(tmux.waitExit(), 0) << tmux.dump();
+}
+
+// $TMPDIR on a tmpfs of 1 MiB, and more than that arrives: reading stops,
+// the user is told why, and every line read is still there to see.
+TEST_F(StandardInputInTmux, ASpoolThatRunsOutOfSpaceKeepsWhatWasReadAndSaysWhy) {
+  std::string why;
+  const std::string small = smallTmpfs("1m", why);
+  if (small.empty()) GTEST_SKIP() << why;
+  std::ofstream(dir_ + "/Orvela.INI") << "[Alloc]\nMaxNumLines=1000000\n";
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(piped("seq 1 1000000", small)));  // 6.9 MB
+  // The box says how much was read, where, and why no more.
+  ASSERT_TRUE(tmux.waitForText("Reading stopped after 1048576 bytes: the temporary file in")) << tmux.dump();
+  EXPECT_TRUE(tmux.waitForText(small + " cannot grow (No space left on device)")) << tmux.dump();
+  EXPECT_TRUE(tmux.waitForText("[ OK ]")) << tmux.dump();
+  tmux.keys({"Enter"});
+  EXPECT_TRUE(rowShows(tmux, 1, "1")) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 22, "22")) << tmux.dump();
+  // The spool held about 1 MiB of it: lines up to about 165 000. Their
+  // last one may be cut where the space ran out.
+  tmux.keys({"End"});
+  ASSERT_TRUE(tmux.waitFor([](const std::vector<std::string>& s) { return Numbered("n" + Row(s, 21)) > 100000; }))
+      << tmux.dump();
+  const std::vector<std::string> screen = tmux.screen();
+  const long last = Numbered("n" + Row(screen, 21));
+  EXPECT_LT(last, 170000) << tmux.dump();
+  for (int y = 1; y <= 21; ++y) EXPECT_EQ(Numbered("n" + Row(screen, y)), last - 21 + y) << tmux.dump();
+  const std::string next = std::to_string(last + 1);
+  const std::string cut = Row(screen, 22);
+  EXPECT_FALSE(cut.empty()) << tmux.dump();
+  EXPECT_EQ(next.rfind(cut, 0), 0u) << "the last row is the start of line " << next << "\n" << tmux.dump();
+  // Nothing is left in the folder once the viewer has ended.
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0) << tmux.dump();
+  EXPECT_TRUE(fs::is_empty(small));
 }
 
 TEST_F(StandardInputInTmux, StandardInputThatIsTheTerminalIsRefused) {
