@@ -345,7 +345,7 @@ void InputRows(const ScratchDir& dir, std::uint64_t size, int runs, const std::s
   for (const Case& c : cases) {
     if (std::string(c.label).find(only) == std::string::npos) continue;
     const bool fromCat = c.make == nullptr;
-    std::vector<double> first, whole, tool, busy, ended;
+    std::vector<double> first, pass, whole, tool, busy, ended;
     InputSessionFigures last;
     std::uint64_t toolCount = 0;
     for (int i = 0; i < runs; ++i) {
@@ -358,6 +358,7 @@ void InputRows(const ScratchDir& dir, std::uint64_t size, int runs, const std::s
                                                   static_cast<unsigned long long>(f.indexedLines),
                                                   static_cast<unsigned long long>(in.lines));
       first.push_back(f.firstScreenSeconds);
+      pass.push_back(f.firstPassSeconds);
       whole.push_back(f.wholeIndexSeconds);
       busy.push_back(f.longestBusySeconds);
       ended.push_back(f.inputEndedSeconds);
@@ -376,9 +377,10 @@ void InputRows(const ScratchDir& dir, std::uint64_t size, int runs, const std::s
     std::printf("\n%s (%.1f MB viewed; spooled %.1f MB, stopped: %s):\n", c.label,
                 static_cast<double>(std::filesystem::file_size(c.viewed)) / 1e6,
                 static_cast<double>(last.spooledBytes) / 1e6, last.stop);
-    std::printf("  first screen      %8.1f ms (%s), %llu lines in the first pass, the first row \"%.30s\"\n",
-                Median(first) * 1e3, range(first, 1e3).c_str(), static_cast<unsigned long long>(last.firstPassLines),
-                last.firstRow);
+    std::printf("  first screen      %8.1f ms (%s), the first paint of text\n", Median(first) * 1e3,
+                range(first, 1e3).c_str());
+    std::printf("  first pass        %8.1f ms (%s), %llu lines, the first row \"%.30s\"\n", Median(pass) * 1e3,
+                range(pass, 1e3).c_str(), static_cast<unsigned long long>(last.firstPassLines), last.firstRow);
     std::printf("  whole index       %8.3f s (%s), %llu lines\n", Median(whole), range(whole, 1).c_str(),
                 static_cast<unsigned long long>(last.indexedLines));
     std::printf("  input ended after %8.3f s (%s), as the ticks saw it\n", Median(ended), range(ended, 1).c_str());

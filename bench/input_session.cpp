@@ -61,7 +61,9 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
     throw std::runtime_error("the framework did not start");
   if (!app->InitInstance()) throw std::runtime_error("the viewer did not start");
   Pump(desktop);
-  f.firstScreenSeconds = Since(start);
+  f.firstPassSeconds = Since(start);
+  if (!clock.textPainted()) throw std::runtime_error("no text was painted");
+  f.firstScreenSeconds = std::chrono::duration<double>(clock.firstTextPaint() - start).count();
   COrvelaView* view = ActiveOrvelaView();
   if (!view) throw std::runtime_error("no view");
   f.firstPassLines = view->m_lineIndex.Count();

@@ -11,9 +11,10 @@ namespace orvela::bench {
 struct InputSessionFigures {
   bool ok = false;
   char error[200] = {};
-  double firstScreenSeconds = 0;    // from start-up (for a pipe: cat's start) to the first painted screen
+  double firstScreenSeconds = 0;    // from start-up (for a pipe: cat's start) to the first paint of text
+  double firstPassSeconds = 0;      // from the same start to the end of the first pass and its screen
   std::uint64_t firstPassLines = 0;
-  char firstRow[64] = {};           // the first row on screen then, UTF-8
+  char firstRow[64] = {};           // the first row on screen after the first pass, UTF-8
   double wholeIndexSeconds = 0;     // from the same start until the input ended and all of it is indexed
   double inputEndedSeconds = 0;     // from the same start until the spool's reader stopped (seen between ticks)
   std::uint64_t indexedLines = 0;

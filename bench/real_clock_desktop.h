@@ -48,8 +48,18 @@ class RealClockDesktop : public platform::WindowSystem {
     return m_desktop->textExtent(font, text);
   }
   void paintView(platform::NativeHandle frame, const platform::ViewPaint& paint) override {
+    if (!m_textPainted)
+      for (const platform::TextRun& run : paint.runs)
+        if (!run.text.empty()) {
+          m_textPainted = true;
+          m_firstTextPaint = Now();
+          break;
+        }
     m_desktop->paintView(frame, paint);
   }
+  // When text was first painted (the first screen, early or not), if it was.
+  bool textPainted() const { return m_textPainted; }
+  std::chrono::steady_clock::time_point firstTextPaint() const { return m_firstTextPaint; }
   std::uint64_t openMessageBox(platform::NativeHandle owner, std::u16string_view caption,
                                std::u16string_view text, unsigned type) override {
     return m_desktop->openMessageBox(owner, caption, text, type);
@@ -94,6 +104,8 @@ class RealClockDesktop : public platform::WindowSystem {
   std::uint32_t m_originTicks = 0;
   double m_speed = 1;
   bool m_sleep = false;
+  bool m_textPainted = false;
+  std::chrono::steady_clock::time_point m_firstTextPaint;
   std::chrono::steady_clock::time_point m_lastWake;
   double m_longestBusy = 0;
 };
