@@ -17,6 +17,10 @@
 // and zstd and piped through cat, viewed through the spool, beside zcat,
 // zstdcat and cat piped to wc -l; RUNS runs each (5), the medians; NAME
 // keeps only the cases whose label holds it (gz, zst, cat).
+// orvela-bench threads [SIZE [RUNS [NAME]]]: the index with 1, 2, 4 and all
+// threads beside wc -l; orvela-bench whole [SIZE [RUNS [SIZE2]]]: the
+// executable from its start to the last line after End on a log of SIZE (and
+// of SIZE2) and on 100 M short lines, with one thread and with all.
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +37,7 @@
 #include "bench/index_timing.h"
 #include "bench/input_session.h"
 #include "bench/input_files.h"
+#include "bench/parallel_timing.h"
 #include "bench/search_timing.h"
 #include "bench/single_thread.h"
 #include "bench/viewer_session.h"
@@ -431,6 +436,27 @@ int main(int argc, char** argv) {
         SingleThreadRows(dir, size, runs, only);
       else
         ColdRows(dir, size, runs, only);
+      PrintLoadAtEnd();
+      return 0;
+    }
+    if (mode == "threads") {
+      const std::uint64_t size = ParseSize(argc > 2 ? argv[2] : "1G");
+      const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+      ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
+      PrintMachine(dir.path(), size);
+      ThreadRows(dir, size, runs, argc > 4 ? argv[4] : "");
+      PrintLoadAtEnd();
+      return 0;
+    }
+    if (mode == "whole") {
+      const std::uint64_t size = ParseSize(argc > 2 ? argv[2] : "1G");
+      const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+      const std::uint64_t eight = argc > 4 ? ParseSize(argv[4]) : 0;
+      ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
+      PrintMachine(dir.path(), size);
+      const std::string program =
+          (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orvela").string();
+      WholeProgramRows(dir, program, size, eight, runs);
       PrintLoadAtEnd();
       return 0;
     }

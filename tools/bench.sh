@@ -7,7 +7,10 @@
 # viewer on a file of a billion lines of one character (2 GB); tools/bench.sh
 # follow [SECONDS] follows a file a writer appends 50 MB/s to; tools/bench.sh
 # input [SIZE [RUNS [NAME]]] views a gzip'd and a zstd'd log and one piped
-# through cat, beside zcat, zstdcat and cat piped to wc -l. Run it on a
+# through cat, beside zcat, zstdcat and cat piped to wc -l; tools/bench.sh
+# threads [SIZE [RUNS]] times the index with 1, 2, 4 and all threads, and
+# tools/bench.sh whole [SIZE [RUNS [SIZE2]]] the whole program on logs of SIZE
+# and SIZE2 and on 100 M short lines. Run it on a
 # quiet machine: the figures are wall times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +19,6 @@ orvela_install_deps
 
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELA_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target orvela-bench
+cmake --build "$build" -j 6 --target orvela-bench orvela
 [ $# -eq 0 ] && set -- 1G
 exec "$build/bin/orvela-bench" "$@"

@@ -80,7 +80,8 @@ void ParallelIndex::Cancel() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cancel = true;
   }
-  m_forWorkers.notify_all();
+  m_forSlot.notify_all();
+  m_forDrain.notify_all();
   m_forViewer.notify_all();
 }
 
@@ -148,7 +149,7 @@ std::uint64_t ParallelIndex::SegmentBytes() const {
 
 bool ParallelIndex::Claim(Segment& segment) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_forWorkers.wait(lock, [&] { return m_cancel || m_allClaimed || m_claimNumber < m_head + m_slots.size(); });
+  m_forSlot.wait(lock, [&] { return m_cancel || m_allClaimed || m_claimNumber < m_head + m_slots.size(); });
   if (m_cancel || m_allClaimed) return false;
   segment.number = m_claimNumber++;
   segment.first = m_claimFirst;
@@ -170,7 +171,7 @@ bool ParallelIndex::Claim(Segment& segment) {
   slot.segment = segment.number;
   slot.filled = slot.taken = 0;
   slot.next = segment.first;
-  slot.done = slot.failed = false;
+  slot.done = slot.failed = slot.full = false;
   return true;
 }
 
@@ -257,7 +258,9 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
       slot.filled = filled;
       slot.next = pos;
       if (m_viewerWaiting) m_forViewer.notify_one();
-      m_forWorkers.wait(lock, [&] { return m_cancel || slot.taken == slot.filled; });
+      slot.full = true;
+      m_forDrain.wait(lock, [&] { return m_cancel || slot.taken == slot.filled; });
+      slot.full = false;
       if (m_cancel) return;
       slot.filled = slot.taken = 0;
       filled = 0;
@@ -322,13 +325,13 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
       const std::uint32_t appended = index.Append(e + taken, offered);
       result.nLines += appended;
       m_next = taken + appended < filled ? e[taken + appended] : next;
-      bool drained = false;
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         slot->taken = taken + appended;
-        drained = slot->taken == slot->filled;
+        wake = slot->full && slot->taken == slot->filled;
       }
-      if (drained) m_forWorkers.notify_all();
+      if (wake) m_forDrain.notify_all();
       if (appended < offered) {
         result.full = true;
         return result;
@@ -346,7 +349,7 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
         ++m_head;
       }
       m_next = next;
-      m_forWorkers.notify_all();
+      m_forSlot.notify_one();  // one more segment may be given out
     }
   }
   Cancel();

@@ -85,6 +85,7 @@ class ParallelIndex {
     std::uint64_t next = 0;    // the position after the last published entry's line
     bool done = false;         // the segment's last entry is published
     bool failed = false;       // the file ended early: nothing after `next` is valid
+    bool full = false;         // its worker waits for the viewer to take them all
   };
   struct Segment {
     std::uint64_t number = 0;
@@ -116,7 +117,8 @@ class ParallelIndex {
 
   std::mutex m_mutex;
   std::condition_variable m_forViewer;
-  std::condition_variable m_forWorkers;
+  std::condition_variable m_forSlot;    // a worker waits for a slot to give its next segment
+  std::condition_variable m_forDrain;   // a worker whose slot is full waits for it to be taken
   // Guarded by m_mutex:
   bool m_planned = false;
   bool m_cancel = false;
