@@ -68,7 +68,7 @@ ThreadRun IndexWithThreads(const std::string& path, unsigned threads, std::uint6
   viewer::IndexFiller filler;
   viewer::ParallelIndexShape shape;
   shape.threads = threads;
-  filler.Start(file, kCapacity, file.GetReadPosition(), 0, shape);
+  filler.Start(file, kCapacity, file.GetReadPosition(), index, shape);
   while (index.Count() < index.Capacity()) {
     if (filler.Fill(file, index, kCapacity, kBatchBytes).bEndOfFile) break;
   }

@@ -29,6 +29,19 @@ void* HeapAllocate(std::size_t bytes) {
 
 void HeapRelease(void* memory) { std::free(memory); }
 
+void PrepareForWriting(const void* block, std::size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  if (!block || bytes == 0) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(block) + bytes;
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+  (void)block;
+  (void)bytes;
+#endif
+}
+
 std::size_t ResidentBytes(const void* block, std::size_t bytes) {
   if (!block || bytes == 0) return 0;
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));

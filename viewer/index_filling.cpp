@@ -49,7 +49,7 @@ CTSMStdioFile::SkippedLines SkipLinesInto(CTSMStdioFile& file, LinePositions& in
 
 namespace orvela::viewer {
 
-void IndexFiller::Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, UINT count,
+void IndexFiller::Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, const LinePositions& index,
                         const ParallelIndexShape& shape, ULONGLONG leastBytes) {
   m_job.reset();
   if (shape.threads < 2 || file.Spool() || file.m_hFile == CFile::hFileNull) return;
@@ -60,8 +60,8 @@ void IndexFiller::Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, UI
     return;
   }
   if (length < from || length - from < leastBytes) return;
-  m_job = ParallelIndex::Start(file, nMax, from, length, shape);
-  m_count = count;
+  m_job = ParallelIndex::Start(file, nMax, from, length, shape, &index, index.Count());
+  m_count = index.Count();
 }
 
 CTSMStdioFile::SkippedLines IndexFiller::Fill(CTSMStdioFile& file, LinePositions& index, UINT nMax,

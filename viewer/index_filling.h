@@ -27,11 +27,12 @@ class IndexFiller {
   // would take longer.
   static constexpr ULONGLONG kLeastBytes = 1 << 20;
 
-  // Puts workers on the file from `from` (a line start, where entry `count`
-  // goes) to its length now, when that is long enough and shape.threads is
-  // 2 or more; whatever ran before is stopped.
-  void Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, UINT count, const ParallelIndexShape& shape,
-             ULONGLONG leastBytes = kLeastBytes);
+  // Puts workers on the file from `from` (a line start, where the index's
+  // next entry goes) to its length now, when that is long enough and
+  // shape.threads is 2 or more; whatever ran before is stopped. The index
+  // must outlive them.
+  void Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, const LinePositions& index,
+             const ParallelIndexShape& shape, ULONGLONG leastBytes = kLeastBytes);
   // Stops the workers and waits for them.
   void Stop() { m_job.reset(); }
   bool Running() const { return m_job != nullptr; }

@@ -122,7 +122,7 @@ void COrvelaView::RunFirstIndexPass() {
 void COrvelaView::StartIndexWorkers() {
   orvela::viewer::ParallelIndexShape shape;
   shape.threads = orvela::viewer::IndexThreads(ReadSetting(Setting(u"Index", u"Threads"), App()->m_strIniPath));
-  m_indexFiller.Start(*App()->m_pTextFile, kReadCapacity, m_nextIndexPos, m_lineIndex.Count(), shape);
+  m_indexFiller.Start(*App()->m_pTextFile, kReadCapacity, m_nextIndexPos, m_lineIndex, shape);
 }
 
 void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAllIndexed) {

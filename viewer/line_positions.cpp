@@ -145,6 +145,14 @@ void LinePositions::SealWide(const std::uint64_t* positions) {
   m_overflowUsed += bytes - sizeof r.entries;
 }
 
+LinePositions::Span LinePositions::MemoryOf(std::uint32_t first, std::uint32_t n) const {
+  const std::uint64_t blocks = m_capacity / kBlockEntries;
+  const std::uint64_t from = first / kBlockEntries;
+  const std::uint64_t to = std::min<std::uint64_t>((std::uint64_t{first} + n + kBlockEntries - 1) / kBlockEntries, blocks);
+  if (!m_records || to <= from) return {};
+  return {m_records + from, static_cast<std::size_t>(to - from) * sizeof(Record)};
+}
+
 bool LinePositions::Append(std::uint64_t pos) { return Append(&pos, 1) == 1; }
 
 std::uint32_t LinePositions::Append(const std::uint64_t* positions, std::uint32_t n) {

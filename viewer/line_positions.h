@@ -64,6 +64,15 @@ class LinePositions {
   // read positions never do.
   std::uint32_t LowerBound(std::uint64_t pos) const;
 
+  // Where the records of entries [first, first + n) will lie (as far as the
+  // capacity goes), so that another thread can make that memory resident
+  // ahead of the appends; it changes nothing. Empty when there are none.
+  struct Span {
+    const void* begin = nullptr;
+    std::size_t bytes = 0;
+  };
+  Span MemoryOf(std::uint32_t first, std::uint32_t n) const;
+
   // Adds an entry at Count(); false, with nothing added, when full.
   bool Append(std::uint64_t pos);
   // Adds up to n entries, as many as there is room for; gives how many.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/heap.h"
 #include "platform/processors.h"
 #include "platform/thread_signals.h"
 #include "textfile/piece_rules.h"
@@ -19,6 +20,8 @@ constexpr std::uint64_t kPublishBytes = 1 << 20;
 // The backward search for the last line feed reads this much at a time.
 constexpr std::size_t kPlanStep = 64 * 1024;
 constexpr std::uint64_t kLeastSegment = 64 * 1024;
+// The index's memory is made resident this many entries at a time.
+constexpr std::uint64_t kPrepareEntries = 1 << 16;
 constexpr std::uint64_t kMostSegment = 32 << 20;
 
 // Whether the cs bytes at p are a line feed.
@@ -42,7 +45,8 @@ ParallelIndex::ParallelIndex(UINT nMax, std::uint64_t begin, std::uint64_t end, 
     : m_nMax(nMax), m_begin(begin), m_end(end), m_cs(charSize), m_shape(shape), m_next(begin) {}
 
 std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, UINT nMax, std::uint64_t begin,
-                                                    std::uint64_t end, const ParallelIndexShape& shape) {
+                                                    std::uint64_t end, const ParallelIndexShape& shape,
+                                                    const LinePositions* index, std::uint32_t count) {
   const textfile::TextEncoding encoding = file.Encoding();
   if (shape.threads < 2 || file.Spool() || file.m_hFile == CFile::hFileNull || end <= begin) return nullptr;
   if (encoding == textfile::TextEncoding::singleByte && !file.TextCodePage().LfIsAscii()) return nullptr;
@@ -56,6 +60,9 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
     job->m_files.push_back(std::move(scan));
   }
   if (job->m_files.size() < 2) return nullptr;
+  job->m_index = index;
+  job->m_count = count;
+  job->m_prepared = count;
   // Two slots a worker: one being filled, one waiting to be taken.
   const std::size_t slots = 2 * job->m_files.size();
   const std::size_t entryBytes = kMemoryBytes - job->m_files.size() * (window + 64 * 1024);
@@ -187,12 +194,30 @@ bool ParallelIndex::Publish(Slot& slot, std::uint32_t filled, std::uint64_t next
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_cancel) return false;
+    m_published += filled - slot.filled;
     slot.filled = filled;
     slot.next = next;
     wake = m_viewerWaiting;
   }
   if (wake) m_forViewer.notify_one();
+  PrepareIndexMemory();
   return true;
+}
+
+void ParallelIndex::PrepareIndexMemory() {
+  std::uint64_t from = 0, to = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::uint64_t found = m_count + m_published;
+    if (!m_index || found < m_prepared + kPrepareEntries) return;
+    from = m_prepared;
+    to = found;
+    m_prepared = found;
+  }
+  if (from >= 0xFFFFFFFF) return;
+  const LinePositions::Span span = m_index->MemoryOf(static_cast<std::uint32_t>(from),
+                                                     static_cast<std::uint32_t>(std::min<std::uint64_t>(to, 0xFFFFFFFF) - from));
+  platform::PrepareForWriting(span.begin, span.bytes);
 }
 
 void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot) {
@@ -255,6 +280,7 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
     if (filled == m_slotEntries) {
       // Full: wait until the viewer has taken them all.
       std::unique_lock<std::mutex> lock(m_mutex);
+      m_published += filled - slot.filled;
       slot.filled = filled;
       slot.next = pos;
       if (m_viewerWaiting) m_forViewer.notify_one();

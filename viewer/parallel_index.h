@@ -53,8 +53,12 @@ class ParallelIndex {
   // when the file is not a regular file opened by name, its code page's line
   // feed is not the byte 0A, fewer than two threads are asked for, or no
   // thread can be made.
+  // The workers make the memory of the index's next entries resident ahead
+  // of the viewer's appends (index holds `count` entries now), so that its
+  // thread takes no page faults for them; index must outlive the workers.
   static std::unique_ptr<ParallelIndex> Start(const CTSMStdioFile& file, UINT nMax, std::uint64_t begin,
-                                              std::uint64_t end, const ParallelIndexShape& shape);
+                                              std::uint64_t end, const ParallelIndexShape& shape,
+                                              const LinePositions* index = nullptr, std::uint32_t count = 0);
   // Stops the workers and waits for them.
   ~ParallelIndex();
   ParallelIndex(const ParallelIndex&) = delete;
@@ -105,6 +109,8 @@ class ParallelIndex {
   void Cancel();
   // Publishes filled entries up to `next`; false when the work was cancelled.
   bool Publish(Slot& slot, std::uint32_t filled, std::uint64_t next);
+  // Makes the index's memory resident for the entries published so far.
+  void PrepareIndexMemory();
 
   const UINT m_nMax;
   const std::uint64_t m_begin;
@@ -112,6 +118,8 @@ class ParallelIndex {
   const std::size_t m_cs;     // bytes of a unit
   const ParallelIndexShape m_shape;
   std::vector<std::unique_ptr<CTSMStdioFile>> m_files;  // one per worker
+  const LinePositions* m_index = nullptr;
+  std::uint32_t m_count = 0;
   std::vector<Slot> m_slots;
   std::uint32_t m_slotEntries = 0;
 
@@ -130,6 +138,8 @@ class ParallelIndex {
   std::uint64_t m_segments = 0;     // their number, once all are given out
   std::uint64_t m_head = 0;         // the segment the viewer takes from
   std::uint64_t m_doneBytes = 0, m_doneEntries = 0;
+  std::uint64_t m_published = 0;  // entries published, in all
+  std::uint64_t m_prepared = 0;   // the index's memory is resident up to this entry
 
   // The viewer's side only:
   std::uint64_t m_next;

@@ -182,13 +182,20 @@ inline std::string IndexByWorkers(CTSMStdioFile& f, UINT nMax, std::size_t maxLi
                                   const orvela::viewer::ParallelIndexShape& shape, Index& index) {
   orvela::viewer::IndexFiller filler;
   const ULONGLONG start = f.GetReadPosition();
-  filler.Start(f, nMax, start, 0, shape, 0);
-  const bool lfIsByte = f.Encoding() != orvela::textfile::TextEncoding::singleByte || f.TextCodePage().LfIsAscii();
-  if (filler.Running() != (lfIsByte && f.GetLength() > start))
-    return std::string("the workers ") + (filler.Running() ? "started" : "did not start");
+  bool started = false, running = false;
   index = FillAndReadBack(f, maxLines, [&](orvela::viewer::LinePositions& positions) {
-    return filler.Fill(f, positions, nMax, budgetBytes);
+    if (!started) {
+      filler.Start(f, nMax, start, positions, shape, 0);
+      started = true;
+      running = filler.Running();
+    }
+    const CTSMStdioFile::SkippedLines got = filler.Fill(f, positions, nMax, budgetBytes);
+    if (got.bEndOfFile || got.nLines == 0 || positions.Count() == positions.Capacity()) filler.Stop();
+    return got;
   });
+  const bool lfIsByte = f.Encoding() != orvela::textfile::TextEncoding::singleByte || f.TextCodePage().LfIsAscii();
+  if (started && running != (lfIsByte && f.GetLength() > start))
+    return std::string("the workers ") + (running ? "started" : "did not start");
   return {};
 }
 
