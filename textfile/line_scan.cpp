@@ -88,10 +88,63 @@ std::size_t FirstMarked(const unsigned char* p, std::size_t n, MaskAt maskAt) {
 
 #endif
 
+#if defined(ORVELA_HAVE_AVX2_PATH)
+#define ORVELA_AVX512_SCAN gnu::target("avx512f,avx512bw,bmi,bmi2")
+
+// The marks of one vector of 64 bytes, one bit per element (a byte, or a
+// UTF-16 unit of kElement 2): CR, and LF or (bytes only) 80 and above where
+// asked.
+template <std::size_t kSize, bool kLf, bool kHigh>
+struct ControlMarks {
+  static constexpr std::size_t kElement = kSize;
+  [[ORVELA_AVX512_SCAN]] static std::uint64_t Mask(__m512i v) {
+    if constexpr (kSize == 2) {
+      std::uint64_t m = _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(0x000D));
+      if constexpr (kLf) m |= _mm512_cmpeq_epi16_mask(v, _mm512_set1_epi16(0x000A));
+      return m;
+    } else {
+      std::uint64_t m = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x0D));
+      if constexpr (kLf) m |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(0x0A));
+      if constexpr (kHigh) m |= _mm512_movepi8_mask(v);
+      return m;
+    }
+  }
+};
+using LfOrCrBytes = ControlMarks<1, true, false>;
+using CrBytes = ControlMarks<1, false, false>;
+using CrOrHighBytes = ControlMarks<1, false, true>;
+using LfOrCrUnits = ControlMarks<2, true, false>;
+using CrUnits = ControlMarks<2, false, false>;
+
+// The first of the n elements at p that Marks marks, or n: a vector of 64
+// bytes at a time, the last one loaded masked, so that no byte beyond the
+// n elements is read.
+template <class Marks>
+[[ORVELA_AVX512_SCAN]] std::size_t FirstMarked64(const unsigned char* p, std::size_t n) {
+  constexpr std::size_t kPer = 64 / Marks::kElement;
+  std::size_t i = 0;
+  for (; i + kPer <= n; i += kPer) {
+    const std::uint64_t m = Marks::Mask(_mm512_loadu_si512(p + i * Marks::kElement));
+    if (m != 0) return i + _tzcnt_u64(m);
+  }
+  if (i == n) return n;
+  const std::size_t bytes = (n - i) * Marks::kElement;
+  const __m512i v = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(bytes)), p + i * Marks::kElement);
+  const std::uint64_t m = Marks::Mask(v) & _bzhi_u64(~0ULL, static_cast<unsigned>(n - i));
+  return m != 0 ? i + _tzcnt_u64(m) : n;
+}
+#endif
+
 }  // namespace
 
 ScanHit FindLineControlByte(const unsigned char* p, std::size_t n) {
   std::size_t i = 0;
+#if defined(ORVELA_HAVE_AVX2_PATH)
+  if (HaveAvx512()) {
+    const std::size_t at = FirstMarked64<LfOrCrBytes>(p, n);
+    return at < n ? ByteHit(p, at) : ScanHit{n, LineControl::none};
+  }
+#endif
 #if defined(__SSE2__)
   const std::size_t at = FirstMarked(p, n, [](const unsigned char* q) { return ControlMask(q); });
   if (at != static_cast<std::size_t>(-1)) return at < n ? ByteHit(p, at) : ScanHit{n, LineControl::none};
@@ -105,6 +158,12 @@ ScanHit FindLineControlByte(const unsigned char* p, std::size_t n) {
 
 ScanHit FindLineControlUnit(const unsigned char* p, std::size_t units) {
   std::size_t i = 0;
+#if defined(ORVELA_HAVE_AVX2_PATH)
+  if (HaveAvx512()) {
+    const std::size_t at = FirstMarked64<LfOrCrUnits>(p, units);
+    return at < units ? ScanHit{at, ClassifyUnit(UnitAt(p, at))} : ScanHit{units, LineControl::none};
+  }
+#endif
 #if defined(__SSE2__)
   const std::size_t n = units * 2;
   const std::size_t at = FirstMarked(p, n, [](const unsigned char* q) { return UnitControlMask(q); });
@@ -120,6 +179,9 @@ ScanHit FindLineControlUnit(const unsigned char* p, std::size_t units) {
 }
 
 bool HasCrOrHighByte(const unsigned char* p, std::size_t n, bool high) {
+#if defined(ORVELA_HAVE_AVX2_PATH)
+  if (HaveAvx512()) return (high ? FirstMarked64<CrOrHighBytes>(p, n) : FirstMarked64<CrBytes>(p, n)) < n;
+#endif
 #if defined(__SSE2__)
   if (n >= 16) {
     return FirstMarked(p, n, [high](const unsigned char* q) { return CrOrHighMask(q, high); }) < n;
@@ -131,6 +193,9 @@ bool HasCrOrHighByte(const unsigned char* p, std::size_t n, bool high) {
 }
 
 bool HasCrUnit(const unsigned char* p, std::size_t units) {
+#if defined(ORVELA_HAVE_AVX2_PATH)
+  if (HaveAvx512()) return FirstMarked64<CrUnits>(p, units) < units;
+#endif
 #if defined(__SSE2__)
   // Every vector starts at an even byte, so a mark falls on a unit's first byte.
   if (units >= 8) return FirstMarked(p, units * 2, [](const unsigned char* q) { return CrUnitMask(q); }) < units * 2;

@@ -205,6 +205,35 @@ inline bool CutsAtCapacity(const BYTE* lineStart, std::size_t limitBytes) {
   return !orvela::textfile::HasCrOrHighByte(lineStart, limitBytes, kUtf8);
 }
 
+// Where the piece of a long line that starts at `line` (a window offset)
+// ends, by searches for LF and CR from there: after its LF when that comes
+// fewer than limitBytes bytes on, whatever CRs come before it; else after
+// limitBytes bytes when CutsAtCapacity says so. next is 0 when the window
+// ends first, or the piece rules must decide.
+struct LongLinePiece {
+  std::size_t next;
+  bool endsAtLf;
+};
+
+template <std::size_t kCs, bool kUtf8>
+inline LongLinePiece SearchLongLinePiece(const BYTE* w, std::size_t line, std::size_t end, std::size_t limitBytes) {
+  const std::size_t n = std::min(end - line, limitBytes);
+  std::size_t at = 0;
+  bool cr = false;
+  for (;;) {
+    const ScanHit hit = kCs == 2 ? orvela::textfile::FindLineControlUnit(w + line + at, (n - at) / 2)
+                                 : orvela::textfile::FindLineControlByte(w + line + at, n - at);
+    at += hit.index * kCs;
+    if (hit.control == LineControl::lf) return {line + at + kCs, true};
+    if (hit.control == LineControl::none) break;
+    cr = true;  // the line may still end at an LF within reach
+    at += kCs;
+  }
+  if (n < limitBytes || cr) return {0, false};
+  if (kUtf8 && orvela::textfile::HasCrOrHighByte(w + line, limitBytes, true)) return {0, false};
+  return {line + limitBytes, false};
+}
+
 // Settles lines from `line` (a window offset) on; returns how many, and
 // leaves `line` at the start of the first line not taken. A line whose LF
 // comes fewer than limitBytes bytes after its start ends there, whatever
@@ -229,54 +258,83 @@ inline UINT SettleLinesBy(const WindowLines& in, std::size_t& lineInOut) {
   const std::size_t wholeEnd = std::min(end, budgetLine == 0 ? 0 : budgetLine - 1);
   const bool wholeBlocks = limitBytes >= 64 && orvela::textfile::WholeBlocksOn();
   std::size_t line = lineInOut;
-  std::size_t block = line & ~std::size_t{63};
-  orvela::textfile::BlockMarks marks = MarkBlock<kCs, Marker>(w, block, end);
-  const std::uint64_t before = (std::uint64_t{1} << (line - block)) - 1;
-  marks.lf &= ~before;
-  for (;;) {
-    if (wholeBlocks) {
-      TakeWholeBlocks<kCs, Marker>(w, end, wholeEnd, base, limitBytes, block, line, out, outEnd, marks);
-      if (block >= end) break;
-    }
-    // One mark at a time.
-    bool stop = false;
-    for (std::uint64_t events = marks.lf; events != 0;) {
-      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(events));
-      if (at - line >= limitBytes) {
-        // The capacity is reached before this mark.
-        if (!CutsAtCapacity<kCs, kUtf8>(w + line, limitBytes)) {
+  bool stop = false;
+  while (!stop && line < end) {
+    std::size_t block = line & ~std::size_t{63};
+    orvela::textfile::BlockMarks marks = MarkBlock<kCs, Marker>(w, block, end);
+    const std::uint64_t before = (std::uint64_t{1} << (line - block)) - 1;
+    marks.lf &= ~before;
+    bool longLine = false;
+    for (;;) {
+      if (wholeBlocks) {
+        TakeWholeBlocks<kCs, Marker>(w, end, wholeEnd, base, limitBytes, block, line, out, outEnd, marks);
+        if (block >= end) {
           stop = true;
           break;
         }
+        // The capacity comes before this block ends: the line is settled by
+        // searches from its start.
+        if (block + 64 - line > limitBytes) {
+          longLine = true;
+          break;
+        }
+      }
+      // One mark at a time.
+      for (std::uint64_t events = marks.lf; events != 0;) {
+        const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(events));
+        if (at - line >= limitBytes) {
+          // The capacity is reached before this mark.
+          if (!CutsAtCapacity<kCs, kUtf8>(w + line, limitBytes)) {
+            stop = true;
+            break;
+          }
+          *out++ = base + line;
+          line += limitBytes;
+          if (out == outEnd || line >= budgetLine) {
+            stop = true;
+            break;
+          }
+          continue;
+        }
         *out++ = base + line;
-        line += limitBytes;
+        line = at + kCs;
+        events &= events - 1;
         if (out == outEnd || line >= budgetLine) {
           stop = true;
           break;
         }
+      }
+      if (stop) break;
+      block += 64;
+      if (block < end) {
+        marks = MarkBlock<kCs, Marker>(w, block, end);
         continue;
       }
+      // The window ends inside the line, which may still reach the capacity.
+      while (end - line >= limitBytes && CutsAtCapacity<kCs, kUtf8>(w + line, limitBytes)) {
+        *out++ = base + line;
+        line += limitBytes;
+        if (out == outEnd || line >= budgetLine) break;
+      }
+      stop = true;
+      break;
+    }
+    // A long line, piece after piece, until one ends at its LF (and the
+    // blocks take over again) or the rules must.
+    while (longLine) {
+      const LongLinePiece piece = SearchLongLinePiece<kCs, kUtf8>(w, line, end, limitBytes);
+      if (piece.next == 0) {
+        stop = true;
+        break;
+      }
       *out++ = base + line;
-      line = at + kCs;
-      events &= events - 1;
+      line = piece.next;
       if (out == outEnd || line >= budgetLine) {
         stop = true;
         break;
       }
+      longLine = !piece.endsAtLf;
     }
-    if (stop) break;
-    block += 64;
-    if (block < end) {
-      marks = MarkBlock<kCs, Marker>(w, block, end);
-      continue;
-    }
-    // The window ends inside the line, which may still reach the capacity.
-    while (end - line >= limitBytes && CutsAtCapacity<kCs, kUtf8>(w + line, limitBytes)) {
-      *out++ = base + line;
-      line += limitBytes;
-      if (out == outEnd || line >= budgetLine) break;
-    }
-    break;
   }
   lineInOut = line;
   return static_cast<UINT>(out - in.positions);

@@ -89,6 +89,7 @@ BOOL CTSMStdioFile::OpenToScan(const CTSMStdioFile& other, UINT nWindowBytes) {
   m_windowPos = 0;
   m_nWindowBytes = 0;
   m_bReadFailed = FALSE;
+  m_bAdvisedSequential = false;
   m_strPiece.Empty();
   m_window.SetSize(nWindowBytes);
   CFile::Seek(0, begin);
