@@ -31,6 +31,7 @@
 #include <stdexcept>
 #include <vector>
 #include <string>
+#include <vector>
 
 #include "bench/external_counters.h"
 #include "bench/follow_session.h"
@@ -208,6 +209,39 @@ void PrintMemory(const ViewerFigures& f) {
               peakMiB - indexMiB);
 }
 
+// The first screen alone, with the status line and numbers off and on in
+// turn, five sessions each, so that the two are timed under the same load.
+void FirstScreens(const ScratchDir& dir, const InputFile& in, std::uint64_t maxLines) {
+  constexpr int kSessions = 5;
+  std::vector<double> off, on, end, paintOff, paintOn;
+  for (int i = 0; i < kSessions; ++i) {
+    for (const bool numbers : {false, true}) {
+      const ViewerFigures s = RunViewerSession(dir.path(), in.path, maxLines, false, false, numbers, true);
+      if (!s.ok) {
+        std::printf("  first screens: failed: %s\n", s.error);
+        return;
+      }
+      (numbers ? on : off).push_back(s.firstScreenSeconds * 1e3);
+      (numbers ? paintOn : paintOff).push_back(s.firstPaintSeconds * 1e3);
+      if (numbers) end.push_back(s.endAtFirstScreenSeconds * 1e3);
+    }
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const auto range = [](const std::vector<double>& v) {
+    return std::to_string(static_cast<int>(*std::min_element(v.begin(), v.end()) + 0.5)) + "-" +
+           std::to_string(static_cast<int>(*std::max_element(v.begin(), v.end()) + 0.5));
+  };
+  std::printf("  first screen, %d sessions each in turn, without the status line and numbers / with them:"
+              " the page painted (the last paint of the first handling) median %.1f ms (%s) / %.1f ms (%s), that handling done %.1f ms (%s) /"
+              " %.1f ms (%s); End at once after it, before the lines are counted, median %.1f ms (%s)\n",
+              kSessions, median(paintOff), range(paintOff).c_str(), median(paintOn), range(paintOn).c_str(),
+              median(off), range(off).c_str(), median(on), range(on).c_str(), median(end), range(end).c_str());
+  std::fflush(stdout);
+}
+
 void ViewerRows(const ScratchDir& dir, const InputFile& in, const char* label, std::uint64_t maxLines,
                 bool untilFull) {
   SetCodePage("UTF-8");
@@ -250,6 +284,7 @@ void ViewerRows(const ScratchDir& dir, const InputFile& in, const char* label, s
   } else {
     std::printf("  with the status line and numbers: failed: %s\n", n.error);
   }
+  FirstScreens(dir, in, maxLines);
   const ViewerFigures t = RunViewerSession(dir.path(), in.path, maxLines, true);
   if (t.ok && t.timerRunning && t.tickWorkSeconds > 0)
     std::printf("  ticks, after a first pass cut to about 100 ms (%llu lines): %llu lines in %.0f ms of tick work"

@@ -56,10 +56,15 @@ class RealClockDesktop : public platform::WindowSystem {
           break;
         }
     m_desktop->paintView(frame, paint);
+    m_lastPaint = Now();
+    m_painted = true;
   }
   // When text was first painted (the first screen, early or not), if it was.
   bool textPainted() const { return m_textPainted; }
   std::chrono::steady_clock::time_point firstTextPaint() const { return m_firstTextPaint; }
+  // When the view was painted last, if it was.
+  bool painted() const { return m_painted; }
+  std::chrono::steady_clock::time_point lastPaint() const { return m_lastPaint; }
   std::uint64_t openMessageBox(platform::NativeHandle owner, std::u16string_view caption,
                                std::u16string_view text, unsigned type) override {
     return m_desktop->openMessageBox(owner, caption, text, type);
@@ -108,6 +113,8 @@ class RealClockDesktop : public platform::WindowSystem {
   std::chrono::steady_clock::time_point m_firstTextPaint;
   std::chrono::steady_clock::time_point m_lastWake;
   double m_longestBusy = 0;
+  bool m_painted = false;
+  std::chrono::steady_clock::time_point m_lastPaint;
 };
 
 }  // namespace orvela::bench

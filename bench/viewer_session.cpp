@@ -58,7 +58,7 @@ double TimeCompose(COrvelaView* view) {
 }
 
 void RunInChild(const std::string& folder, const std::string& path, std::uint64_t maxLines, bool shortFirstPass,
-                bool untilFull, bool statusAndNumbers, ViewerFigures& f) {
+                bool untilFull, bool statusAndNumbers, bool firstScreenOnly, ViewerFigures& f) {
   platform::OverrideExecutableFilePath(folder + "/orvela");
   std::ofstream(folder + "/Orvela.INI") << "[Alloc]\nMaxNumLines=" << maxLines << "\n"
                                         << (statusAndNumbers ? "[View]\nStatusLine=1\nLineNumbers=1\n" : "");
@@ -75,10 +75,16 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   if (!app->InitInstance()) throw std::runtime_error("the viewer did not start");
   Pump(desktop);
   f.firstScreenSeconds = Since(start);
+  if (clock.painted()) f.firstPaintSeconds = std::chrono::duration<double>(clock.lastPaint() - start).count();
   COrvelaView* view = ActiveOrvelaView();
   if (!view) throw std::runtime_error("no view");
   f.firstPassLines = view->m_lineIndex.Count();
   std::snprintf(f.firstStatus, sizeof f.firstStatus, "%s", view->m_strStatus.ToUtf8().c_str());
+  if (firstScreenOnly) {
+    if (statusAndNumbers) f.endAtFirstScreenSeconds = TimeInput(desktop, [&] { desktop.injectKey(kKeyEnd); });
+    f.ok = true;
+    return;
+  }
   f.timerRunning = view->m_nTimerId != 0;
   clock.setSpeed(1);
   if (f.timerRunning) {
@@ -166,9 +172,9 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
 }  // namespace
 
 ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
-                               bool shortFirstPass, bool untilFull, bool statusAndNumbers) {
+                               bool shortFirstPass, bool untilFull, bool statusAndNumbers, bool firstScreenOnly) {
   return RunInChildProcess<ViewerFigures>([&](ViewerFigures& f) {
-    RunInChild(folder, path, maxLines, shortFirstPass, untilFull, statusAndNumbers, f);
+    RunInChild(folder, path, maxLines, shortFirstPass, untilFull, statusAndNumbers, firstScreenOnly, f);
   });
 }
 

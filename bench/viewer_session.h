@@ -11,7 +11,8 @@ namespace orvela::bench {
 struct ViewerFigures {
   bool ok = false;
   char error[200] = {};
-  double firstScreenSeconds = 0;   // from start-up to the first painted screen
+  double firstScreenSeconds = 0;   // from start-up until the first handling of the desktop's events ends
+  double firstPaintSeconds = 0;    // from start-up to the view's last paint in that handling
   std::uint64_t firstPassLines = 0;
   bool timerRunning = false;       // the first pass ran out of time
   double ticksSeconds = 0;         // wall time until ticks reached the end, if they ran
@@ -38,6 +39,9 @@ struct ViewerFigures {
   // line at the first screen and once counted, UTF-8.
   double countedSeconds = 0, longestCountSliceSeconds = 0;
   char firstStatus[160] = {}, countedStatus[160] = {};
+  // With firstScreenOnly and the status line and numbers on: End at once
+  // after the first screen, before the lines found are counted.
+  double endAtFirstScreenSeconds = 0;
 };
 
 // Views the file with "MaxNumLines" set to maxLines; the folder holds the
@@ -45,8 +49,10 @@ struct ViewerFigures {
 // times too fast until the first screen, so that the first pass stops after
 // about 100 ms and ticks index the rest; the inputs are then left out. With
 // untilFull, ticks are awaited until the index is full rather than until the
-// end of the file.
+// end of the file. With firstScreenOnly the session ends after the first
+// screen (and, with the status line and numbers, one End).
 ViewerFigures RunViewerSession(const std::string& folder, const std::string& path, std::uint64_t maxLines,
-                               bool shortFirstPass, bool untilFull = false, bool statusAndNumbers = false);
+                               bool shortFirstPass, bool untilFull = false, bool statusAndNumbers = false,
+                               bool firstScreenOnly = false);
 
 }  // namespace orvela::bench
