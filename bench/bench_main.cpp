@@ -213,7 +213,7 @@ void PrintMemory(const ViewerFigures& f) {
 // turn, five sessions each, so that the two are timed under the same load.
 void FirstScreens(const ScratchDir& dir, const InputFile& in, std::uint64_t maxLines) {
   constexpr int kSessions = 5;
-  std::vector<double> off, on, end, paintOff, paintOn;
+  std::vector<double> off, on, end, paintOff, paintOn, textOff, textOn;
   for (int i = 0; i < kSessions; ++i) {
     for (const bool numbers : {false, true}) {
       const ViewerFigures s = RunViewerSession(dir.path(), in.path, maxLines, false, false, numbers, true);
@@ -223,6 +223,7 @@ void FirstScreens(const ScratchDir& dir, const InputFile& in, std::uint64_t maxL
       }
       (numbers ? on : off).push_back(s.firstScreenSeconds * 1e3);
       (numbers ? paintOn : paintOff).push_back(s.firstPaintSeconds * 1e3);
+      (numbers ? textOn : textOff).push_back(s.firstTextSeconds * 1e3);
       if (numbers) end.push_back(s.endAtFirstScreenSeconds * 1e3);
     }
   }
@@ -235,10 +236,12 @@ void FirstScreens(const ScratchDir& dir, const InputFile& in, std::uint64_t maxL
            std::to_string(static_cast<int>(*std::max_element(v.begin(), v.end()) + 0.5));
   };
   std::printf("  first screen, %d sessions each in turn, without the status line and numbers / with them:"
-              " the page painted (the last paint of the first handling) median %.1f ms (%s) / %.1f ms (%s), that handling done %.1f ms (%s) /"
-              " %.1f ms (%s); End at once after it, before the lines are counted, median %.1f ms (%s)\n",
-              kSessions, median(paintOff), range(paintOff).c_str(), median(paintOn), range(paintOn).c_str(),
-              median(off), range(off).c_str(), median(on), range(on).c_str(), median(end), range(end).c_str());
+              " text first painted median %.1f ms (%s) / %.1f ms (%s), the page painted (the last paint of the"
+              " first handling) %.1f ms (%s) / %.1f ms (%s), that handling done %.1f ms (%s) / %.1f ms (%s);"
+              " End at once after it, before the lines are counted, median %.1f ms (%s)\n",
+              kSessions, median(textOff), range(textOff).c_str(), median(textOn), range(textOn).c_str(),
+              median(paintOff), range(paintOff).c_str(), median(paintOn), range(paintOn).c_str(), median(off),
+              range(off).c_str(), median(on), range(on).c_str(), median(end), range(end).c_str());
   std::fflush(stdout);
 }
 

@@ -76,6 +76,7 @@ void RunInChild(const std::string& folder, const std::string& path, std::uint64_
   Pump(desktop);
   f.firstScreenSeconds = Since(start);
   if (clock.painted()) f.firstPaintSeconds = std::chrono::duration<double>(clock.lastPaint() - start).count();
+  if (clock.textPainted()) f.firstTextSeconds = std::chrono::duration<double>(clock.firstTextPaint() - start).count();
   COrvelaView* view = ActiveOrvelaView();
   if (!view) throw std::runtime_error("no view");
   f.firstPassLines = view->m_lineIndex.Count();

@@ -13,6 +13,7 @@ struct ViewerFigures {
   char error[200] = {};
   double firstScreenSeconds = 0;   // from start-up until the first handling of the desktop's events ends
   double firstPaintSeconds = 0;    // from start-up to the view's last paint in that handling
+  double firstTextSeconds = 0;     // from start-up to the first paint of text (an early screen, if one came)
   std::uint64_t firstPassLines = 0;
   bool timerRunning = false;       // the first pass ran out of time
   double ticksSeconds = 0;         // wall time until ticks reached the end, if they ran
