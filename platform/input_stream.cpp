@@ -75,6 +75,20 @@ int CreateUnlinkedFile(const std::string& dir, int& error) {
   return fd;
 }
 
+bool ReserveFileSpace(int fd, std::uint64_t offset, std::uint64_t length) {
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length)) == 0;
+}
+
+void ReleaseFileSpace(int fd, std::uint64_t offset, std::uint64_t length) {
+  // Some file systems punch no hole beyond the end of the file, but give
+  // up what lies there when it is cut to its own size.
+  ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) <= offset) {
+    [[maybe_unused]] const int ignored = ::ftruncate(fd, st.st_size);
+  }
+}
+
 InterruptibleReader::InterruptibleReader(int fd) : m_fd(fd) {
   if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
   // A pipe that holds more lets the writer run on while this side copies;

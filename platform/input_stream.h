@@ -4,6 +4,7 @@
 // keeps what arrived.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace orvela::platform {
@@ -23,6 +24,14 @@ std::string TemporaryDirectory();
 // it disappears however the program ends), open for reading and writing.
 // Returns the descriptor, or -1 with errno in error.
 int CreateUnlinkedFile(const std::string& dir, int& error);
+// Asks the file system for room for the bytes from offset on, without
+// changing the file's size, so that writes there find their blocks ready.
+// False when it will not (no space, or a file system that cannot); writes
+// then simply ask as they go.
+bool ReserveFileSpace(int fd, std::uint64_t offset, std::uint64_t length);
+// Gives the room from offset on back to the file system (the file's size
+// stays); what lies there reads as zeros.
+void ReleaseFileSpace(int fd, std::uint64_t offset, std::uint64_t length);
 
 // Reads a descriptor that may block (a pipe, a terminal) or not (a file).
 class InterruptibleReader {

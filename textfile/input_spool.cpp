@@ -1,5 +1,7 @@
 #include "textfile/input_spool.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -21,6 +23,10 @@ constexpr std::size_t kChunks = 4;
 // Written at most at once, so that a spool that cannot grow loses little of
 // a piece that did not fit.
 constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
+// Room asked of the file system ahead of the writes, at a time: a file
+// system that allocates its blocks as writes come (ext4) writes into room
+// held ready about twice as fast.
+constexpr std::uint64_t kReserveBytes = std::uint64_t{64} << 20;
 // A line that grows beyond this while the input goes on is shown in part:
 // whatever arrives later of it is taken as a line of its own.
 constexpr std::uint64_t kHeldLineBytes = std::uint64_t{1} << 20;
@@ -101,6 +107,7 @@ bool InputSpool::WaitBeyond(std::uint64_t beyond, std::chrono::steady_clock::tim
 
 void InputSpool::Run() {
   platform::BlockSignalsOnThisThread();
+  ::pthread_setname_np(::pthread_self(), "spool reader");  // for ps and profilers
   if (m_options.format == CompressionFormat::none)
     Copy();
   else
@@ -137,6 +144,7 @@ void InputSpool::End(StopReason why, int error, std::string detail, std::uint64_
 
 void InputSpool::Write() {
   platform::BlockSignalsOnThisThread();
+  ::pthread_setname_np(::pthread_self(), "spool writer");
   bool failed = false;
   std::unique_lock<std::mutex> lock(m_queueMutex);
   for (;;) {
@@ -260,6 +268,15 @@ bool InputSpool::Append(const unsigned char* bytes, std::size_t count) {
     overLimit = true;
   }
   const std::uint64_t start = m_written;
+  if (m_reserving && m_written + count > m_reserved) {
+    // Never beyond the limit; refused once, never asked again.
+    std::uint64_t length = kReserveBytes;
+    if (m_options.maxBytes != 0) length = std::min(length, m_options.maxBytes - std::min(m_reserved, m_options.maxBytes));
+    if (length > 0 && platform::ReserveFileSpace(m_spoolFd, m_reserved, length))
+      m_reserved += length;
+    else
+      m_reserving = false;
+  }
   std::size_t done = 0;
   while (done < count) {
     const std::size_t piece = std::min(count - done, kWriteBytes);
@@ -316,6 +333,8 @@ void InputSpool::Publish(std::uint64_t taken) {
 }
 
 void InputSpool::Finish(StopReason why, int error, std::string detail, std::uint64_t sourceOffset) {
+  // Nothing more is written: the room held beyond the data goes back.
+  if (m_reserved > m_written) platform::ReleaseFileSpace(m_spoolFd, m_written, m_reserved - m_written);
   std::lock_guard<std::mutex> lock(m_mutex);
   m_status.stop = why;
   m_status.error = error;

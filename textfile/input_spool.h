@@ -138,6 +138,8 @@ class InputSpool {
   std::uint64_t m_lineEnd = 0;  // just behind the last whole line written
   unsigned char m_first[2] = {0, 0};
   bool m_lastByteLf = false;    // UTF-16: the byte before m_written was 0A at an even offset
+  std::uint64_t m_reserved = 0; // the file system holds room up to here
+  bool m_reserving = true;      // until the file system refuses once
 
   mutable std::mutex m_mutex;
   mutable std::condition_variable m_grew;

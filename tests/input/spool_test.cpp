@@ -4,6 +4,7 @@
 // encoding once the first bytes are there.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -105,6 +106,33 @@ TEST(Spool, StopEndsReadingAPipeThatNeverEnds) {
   EXPECT_TRUE(spool->Stopped());
   EXPECT_EQ(spool->CurrentStatus().stop, InputSpool::StopReason::stopped);
   EXPECT_EQ(spool->VisibleEnd(), 2u);
+}
+
+// Room is held ahead of the writes while input arrives; once it stops, the
+// spool keeps no more than its bytes (and a block), and they read back whole.
+TEST(Spool, RoomHeldAheadGoesBackOnceInputStops) {
+  for (const bool stop : {false, true}) {
+    Pipe pipe;
+    auto spool = SpoolOf(pipe);
+    ASSERT_NE(spool, nullptr);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+    pipe.put(text);
+    if (stop) {
+      ASSERT_TRUE(spool->WaitBeyond(text.size() - 1, Clock::now() + kPatience));
+      spool->Stop();
+    } else {
+      pipe.closeWrite();
+      WaitStopped(*spool);
+    }
+    struct stat st;
+    ASSERT_EQ(::fstat(spool->Descriptor(), &st), 0);
+    EXPECT_EQ(static_cast<std::size_t>(st.st_size), text.size()) << stop;
+    EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, text.size() + 65536) << stop;
+    std::string back(text.size(), '\0');
+    ASSERT_EQ(::pread(spool->Descriptor(), back.data(), back.size(), 0), static_cast<ssize_t>(back.size()));
+    EXPECT_EQ(back, text) << stop;
+  }
 }
 
 TEST(Spool, TheTextFileReadsItAsAFileThatGrows) {
