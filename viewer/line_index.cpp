@@ -139,14 +139,9 @@ void COrvelaView::FollowArrivingInput(UINT nLinesBefore, BOOL bAllIndexed) {
     m_nTimerId = 0;
   }
   // Input that keeps arriving is indexed by ticks that come soon after one
-  // another; while none arrives they come less and less often.
-  if (m_nTimerId != 0) {
-    const UINT next = m_lineIndex.Count() > nLinesBefore ? kSpoolTickMs : std::min(2 * m_nSpoolTickMs, kIndexTimerMs);
-    if (next != m_nSpoolTickMs) {
-      m_nSpoolTickMs = next;
-      m_nTimerId = SetTimer(kIndexTimerEvent, next, nullptr);
-    }
-  }
+  // another; while none arrives they come less and less often (PaceTicks
+  // sets the timer).
+  m_nSpoolTickMs = m_lineIndex.Count() > nLinesBefore ? kSpoolTickMs : std::min(2 * m_nSpoolTickMs, kIndexTimerMs);
   RefreshStatus();  // "reading" becomes "input ended"
   ReportInputStop();
 }
@@ -264,6 +259,15 @@ void COrvelaView::IndexTick() {
 
 void COrvelaView::PaceTicks(DWORD started, std::optional<DWORD> metEnd) {
   if (m_nTimerId == 0) return;  // stopped (the index is full, or all the input is in)
+  if (App()->m_pTextFile->Spool()) {
+    // A spool's ticks come as its input does, and no later than following
+    // wants them.
+    UINT ms = m_nSpoolTickMs;
+    if (m_bFollow)
+      ms = std::min(ms, orvela::viewer::NextFollowTickMs(kIndexTimerMs, started, metEnd, ::GetTickCount()));
+    m_nTimerId = SetTimer(kIndexTimerEvent, ms, nullptr);
+    return;
+  }
   // Set anew inside its own handling, the timer is due from now, not an
   // interval after the handling ends.
   if (m_bFollow) {

@@ -61,8 +61,8 @@ class COrvelaView : public CView {
   static inline ULONGLONG s_nCountAtOnceBytes = kCountAtOnceBytes;
   // A spool's ticks while its input arrives: this long after a tick that
   // found lines, twice as long as the last after one that found none, up to
-  // kIndexTimerMs. Each tick's work stays bounded, so input is handled
-  // between them.
+  // kIndexTimerMs (in follow mode no later than following wants). Each
+  // tick's work stays bounded, so input is handled between them.
   static constexpr UINT kSpoolTickMs = 10;
 
   // The view's data, in the order the rest of the viewer relies on.
