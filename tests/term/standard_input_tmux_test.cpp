@@ -134,6 +134,31 @@ TEST_F(StandardInputInTmux, TheStatusLineSaysWhetherTheInputHasEnded) {
   EXPECT_EQ(tmux.waitExit(), 0) << tmux.dump();
 }
 
+// Follow mode on input that keeps arriving shows each new line at the
+// bottom without a key; once left, the page stays while indexing goes on.
+TEST_F(StandardInputInTmux, FollowModeFollowsArrivingInput) {
+  std::ofstream(dir_ + "/Orvela.INI") << "[View]\nStatusLine=1\n";
+  const std::string go1 = dir_ + "/go1", go2 = dir_ + "/go2", go3 = dir_ + "/go3";
+  auto waitFor = [](const std::string& file) { return "while [ ! -e " + ShellQuote(file) + " ]; do sleep 0.02; done; "; };
+  TmuxSession tmux(80, 24);
+  ASSERT_TRUE(tmux.run(piped("(seq 1 30; " + waitFor(go1) + "seq 31 60; " + waitFor(go2) + "seq 61 90; " + waitFor(go3) + ")")));
+  ASSERT_TRUE(rowShows(tmux, 1, "1")) << tmux.dump();
+  tmux.keys({"F"});
+  EXPECT_TRUE(rowShows(tmux, 21, "30")) << tmux.dump();
+  EXPECT_TRUE(tmux.waitForText("standard input (reading)  lines 10-30 of 30  100%  follow")) << tmux.dump();
+  std::ofstream(go1).put('\n');
+  EXPECT_TRUE(rowShows(tmux, 21, "60")) << tmux.dump();
+  EXPECT_TRUE(rowShows(tmux, 1, "40")) << tmux.dump();
+  tmux.keys({"Up"});  // leaves follow mode
+  EXPECT_TRUE(tmux.waitForText("standard input (reading)  lines 39-59 of 60")) << tmux.dump();
+  std::ofstream(go2).put('\n');
+  EXPECT_TRUE(tmux.waitForText("standard input (reading)  lines 39-59 of 90")) << tmux.dump();
+  EXPECT_EQ(Row(tmux.screen(), 1), "39") << tmux.dump();
+  std::ofstream(go3).put('\n');  // the writer ends
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0) << tmux.dump();
+}
+
 // $TMPDIR on a tmpfs of 1 MiB, and more than that arrives: reading stops,
 // the user is told why, and every line read is still there to see.
 TEST_F(StandardInputInTmux, ASpoolThatRunsOutOfSpaceKeepsWhatWasReadAndSaysWhy) {
