@@ -1,8 +1,10 @@
 #include "viewer/line_numbers.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/file_service.h"
+#include "platform/thread_signals.h"
 #include "textfile/line_scan.h"
 
 namespace {
@@ -102,22 +104,68 @@ void CLineNumbers::Attach(int fd, UINT unitBytes, PositionFn position) {
   Reset();
 }
 
+void CLineNumbers::CountBlocks(std::size_t from, std::size_t to, ULONGLONG* feeds) const {
+  Counter counter(*this, BlockStart(from - 1), BlockStart(to - 1));
+  for (std::size_t k = from; k < to; ++k) feeds[k - from] = counter.AdvanceTo(BlockStart(k));
+}
+
 bool CLineNumbers::CatchUp(UINT count, ULONGLONG budgetBytes) {
   // Block k is known once its first entry, k * kBlock, is indexed.
   const std::size_t wanted = Blocks(count);
   if (m_table.size() >= wanted) return true;
   if (!m_position) return false;
-  const ULONGLONG start = m_position(static_cast<UINT>((m_table.size() - 1) * kBlock));
-  const ULONGLONG last = m_position(static_cast<UINT>((wanted - 1) * kBlock));
-  // Read ahead no further than the budget, or the last block, allows.
-  const ULONGLONG limit = budgetBytes >= last - start ? last : start + budgetBytes;
-  Counter counter(*this, start, limit);
-  if (m_table.capacity() < wanted) m_table.reserve(wanted);
-  while (m_table.size() < wanted) {
-    const ULONGLONG at = m_position(static_cast<UINT>(m_table.size() * kBlock));
-    m_table.push_back(m_table.back() + counter.AdvanceTo(at));
-    if (at - start >= budgetBytes) break;
+  const std::size_t from = m_table.size();
+  const ULONGLONG start = BlockStart(from - 1);
+  // The blocks [from, to) that the budget allows: up to the first whose
+  // start lies budgetBytes or more beyond start, at least one.
+  std::size_t to = wanted;
+  if (BlockStart(wanted - 1) - start > budgetBytes) {
+    std::size_t low = from, high = wanted - 1;  // the answer lies in [low, high]
+    while (low < high) {
+      const std::size_t mid = low + (high - low) / 2;
+      if (BlockStart(mid) - start >= budgetBytes) high = mid;
+      else low = mid + 1;
+    }
+    to = low + 1;
   }
+  const ULONGLONG bytes = BlockStart(to - 1) - start;
+
+  // A long stretch is cut into parts of about equal bytes, counted on
+  // threads of their own (the first part on this one).
+  std::vector<ULONGLONG> feeds(to - from);
+  const ULONGLONG parts = std::min<ULONGLONG>({m_threads, std::max<ULONGLONG>(1, bytes / m_minBytesPerThread), to - from});
+  std::vector<std::size_t> cut{from};
+  for (ULONGLONG p = 1; p < parts; ++p) {
+    const ULONGLONG at = start + bytes / parts * p;
+    std::size_t k = cut.back() + 1;
+    std::size_t high = to;
+    while (k < high) {  // the first block starting at or beyond at
+      const std::size_t mid = k + (high - k) / 2;
+      if (BlockStart(mid) >= at) high = mid;
+      else k = mid + 1;
+    }
+    if (k < to) cut.push_back(k);
+  }
+  cut.push_back(to);
+  std::vector<std::thread> helpers;
+  std::vector<std::size_t> leftToUs;  // parts no thread could be made for
+  for (std::size_t i = 1; i + 1 < cut.size(); ++i) {
+    ULONGLONG* out = feeds.data() + (cut[i] - from);
+    try {
+      helpers.emplace_back([this, i, &cut, out] {
+        orvela::platform::BlockSignalsOnThisThread();
+        CountBlocks(cut[i], cut[i + 1], out);
+      });
+    } catch (...) {
+      leftToUs.push_back(i);
+    }
+  }
+  CountBlocks(cut[0], cut[1], feeds.data());
+  for (std::size_t i : leftToUs) CountBlocks(cut[i], cut[i + 1], feeds.data() + (cut[i] - from));
+  for (std::thread& t : helpers) t.join();
+
+  if (m_table.capacity() < wanted) m_table.reserve(wanted);
+  for (const ULONGLONG f : feeds) m_table.push_back(m_table.back() + f);
   return m_table.size() >= wanted;
 }
 
@@ -166,8 +214,8 @@ bool CLineNumbers::EntryOfLine(ULONGLONG n, UINT count, UINT& entry) {
   }
   // Only as far as the block in which line n begins is known: the first
   // block whose first entry lies on line n or later.
-  constexpr ULONGLONG kStepBytes = 16 << 20;
-  while (m_table.back() < n - 1 && !CatchUp(count, kStepBytes)) {
+  const ULONGLONG stepBytes = (ULONGLONG{16} << 20) * m_threads;
+  while (m_table.back() < n - 1 && !CatchUp(count, stepBytes)) {
   }
   // The last block whose first entry lies on a line before n; line n starts
   // after that entry and no later than the next block's first entry.

@@ -41,6 +41,15 @@ class CLineNumbers {
   bool CatchUp(UINT count, ULONGLONG budgetBytes = kWhole);
   // Whether the table covers the first count entries.
   bool Covers(UINT count) const { return m_table.size() >= Blocks(count); }
+  // Threads that count a long stretch of the table together, each at least
+  // minBytes of it (1: the calling thread alone). The entries must not
+  // change while CatchUp runs, as on the viewer's one thread they do not.
+  void SetThreads(unsigned threads, ULONGLONG minBytes = kBytesPerThread) {
+    m_threads = threads > 0 ? threads : 1;
+    m_minBytesPerThread = minBytes > 0 ? minBytes : 1;
+  }
+  unsigned Threads() const { return m_threads; }
+  static constexpr ULONGLONG kBytesPerThread = 8 << 20;
 
   // The line (from 1) that entry i belongs to; i < count.
   ULONGLONG LineOf(UINT i, UINT count);
@@ -60,11 +69,17 @@ class CLineNumbers {
   // Line feeds in [from, to) of the file, both at unit boundaries.
   class Counter;
   static std::size_t Blocks(UINT count) { return count == 0 ? 1 : (static_cast<std::size_t>(count) - 1) / kBlock + 1; }
+  ULONGLONG BlockStart(std::size_t k) const { return m_position(static_cast<UINT>(k * kBlock)); }
+  // Line feeds between the first entries of blocks k - 1 and k, for k in
+  // [from, to), into feeds[k - from].
+  void CountBlocks(std::size_t from, std::size_t to, ULONGLONG* feeds) const;
 
   int m_fd = -1;
   UINT m_unit = 1;
   PositionFn m_position;
   std::vector<ULONGLONG> m_table{0};  // [k]: line feeds before entry k * kBlock
+  unsigned m_threads = 1;
+  ULONGLONG m_minBytesPerThread = kBytesPerThread;
   UINT m_foundFor = 0;  // LinesFound's last count and answer
   ULONGLONG m_found = 0;
 };

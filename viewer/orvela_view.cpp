@@ -5,6 +5,7 @@
 #include "app/orvela_app.h"
 #include "app/resource.h"
 #include "settings/settings_table.h"
+#include "viewer/parallel_index.h"
 
 IMPLEMENT_DYNCREATE(COrvelaView, CView)
 
@@ -76,6 +77,8 @@ void COrvelaView::AttachLineNumbers() {
   const UINT unit = file->m_bUnicode ? 2 : 1;
   if (m_numbers.UnitBytes() == unit && m_bNumbersAttached) return;
   m_numbers.Attach(file->m_hFile, unit, [this](UINT i) { return m_lineIndex.At(i); });
+  // Counting a long stretch of lines takes as many threads as indexing.
+  m_numbers.SetThreads(orvela::viewer::IndexThreads(ReadSetting(Setting(u"Index", u"Threads"), IniPath())));
   m_bNumbersAttached = TRUE;
 }
 

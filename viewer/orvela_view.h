@@ -50,8 +50,9 @@ class COrvelaView : public CView {
   static constexpr UINT kIndexTimerMs = 200;
   // Counting the lines found for the status line and the gutter: at most
   // this much at once where the page is composed, the rest in slices on
-  // timer 4 (go to has 3), steps of kCountStepBytes for about kCountSliceMs.
-  static constexpr ULONGLONG kCountAtOnceBytes = 16 << 20;
+  // timer 4 (go to has 3), steps of kCountStepBytes a counting thread for
+  // about kCountSliceMs.
+  static constexpr ULONGLONG kCountAtOnceBytes = 4 << 20;
   static constexpr UINT_PTR kCountTimerEvent = 4;
   static constexpr UINT kCountTimerMs = 10;
   static constexpr ULONGLONG kCountStepBytes = 8 << 20;

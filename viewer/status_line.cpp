@@ -71,7 +71,7 @@ void COrvelaView::CountSlice() {
   bool counted = false;
   if (m_lineIndex.IsReserved()) {
     const DWORD t0 = ::GetTickCount();
-    while (!(counted = m_numbers.CatchUp(m_lineIndex.Count(), kCountStepBytes)) &&
+    while (!(counted = m_numbers.CatchUp(m_lineIndex.Count(), kCountStepBytes * m_numbers.Threads())) &&
            static_cast<DWORD>(::GetTickCount() - t0) < kCountSliceMs) {
     }
   }

@@ -144,6 +144,33 @@ TEST(LazyNumbering, NumbersAreRightBeforeDuringAndAfterCounting) {
   }
 }
 
+// Threads that count parts of a stretch each fill the table as one thread
+// does, in steps of a budget and at once.
+TEST(LazyNumbering, SeveralThreadsCountAsOneDoes) {
+  for (const TextCase& c : Texts()) {
+    for (const ULONGLONG step : {ULONGLONG{50000}, CLineNumbers::kWhole}) {
+      CountAtOnce small(64);
+      ViewerHarness h;
+      h.setSettings(kNumbersAndStatus);
+      auto file = h.writeFile("t.txt", c.bytes);
+      ASSERT_TRUE(h.start(Quote(file))) << c.name;
+      COrvelaView* v = h.view();
+      const UINT count = v->m_lineIndex.Count();
+      const Reference ref = Expected(file, v, c.unit);
+      v->m_numbers.SetThreads(4, 4096);
+      int steps = 0;
+      while (!v->m_numbers.CatchUp(count, step)) ++steps;
+      if (step != CLineNumbers::kWhole) {
+        EXPECT_GT(steps, 3) << c.name;
+      }
+      for (UINT i = 0; i < count; ++i) {
+        ASSERT_EQ(v->m_numbers.LineOf(i, count), ref.lineOf[i]) << c.name << " entry " << i;
+      }
+      EXPECT_EQ(v->m_numbers.LinesFound(count), ref.lines) << c.name;
+    }
+  }
+}
+
 TEST(LazyNumbering, TheLastPageIsNumberedAtOnceAndTheTotalWithIt) {
   CountAtOnce small(64);
   ViewerHarness h;
