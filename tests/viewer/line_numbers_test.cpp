@@ -85,6 +85,24 @@ std::filesystem::path WriteLongLines(ViewerHarness& h, const std::string& settin
   return h.writeFile("t.txt", Texts()[0].bytes);
 }
 
+// The viewer started on one text with the status line and numbers, counting
+// little at once: its entries and their numbering.
+struct StartedView {
+  explicit StartedView(const TextCase& c) {
+    const auto file = h.writeFile("t.txt", c.bytes);
+    h.setSettings(kNumbersAndStatus);
+    if (!h.start(Quote(file))) return;
+    v = h.view();
+    count = v->m_lineIndex.Count();
+    ref = Expected(file, v, c.unit);
+  }
+  CountAtOnce small{64};
+  ViewerHarness h;
+  COrvelaView* v = nullptr;
+  UINT count = 0;
+  Reference ref;
+};
+
 // Each case counts with 32-byte vectors where the processor has them, and
 // with 16-byte ones.
 TEST(LazyNumbering, NumbersAreRightBeforeDuringAndAfterCounting) {
@@ -93,14 +111,12 @@ TEST(LazyNumbering, NumbersAreRightBeforeDuringAndAfterCounting) {
       const std::string name = std::string(c.name) + (sixteen ? ", 16-byte vectors" : "");
       c.name = name.c_str();
       orvela::textfile::UseSixteenByteVectorsOnly(sixteen);
-      CountAtOnce small(64);
-      ViewerHarness h;
-      h.setSettings(kNumbersAndStatus);
-      auto file = h.writeFile("t.txt", c.bytes);
-      ASSERT_TRUE(h.start(Quote(file))) << c.name;
-      COrvelaView* v = h.view();
-      const UINT count = v->m_lineIndex.Count();
-      const Reference ref = Expected(file, v, c.unit);
+      StartedView started(c);
+      ASSERT_NE(started.v, nullptr) << c.name;
+      ViewerHarness& h = started.h;
+      COrvelaView* v = started.v;
+      const UINT count = started.count;
+      const Reference& ref = started.ref;
       ASSERT_GT(count, 5 * CLineNumbers::kBlock) << c.name;
       ASSERT_GT(count, ref.lines) << c.name;  // pieces: entries and lines part ways
 
@@ -149,24 +165,20 @@ TEST(LazyNumbering, NumbersAreRightBeforeDuringAndAfterCounting) {
 TEST(LazyNumbering, SeveralThreadsCountAsOneDoes) {
   for (const TextCase& c : Texts()) {
     for (const ULONGLONG step : {ULONGLONG{50000}, CLineNumbers::kWhole}) {
-      CountAtOnce small(64);
-      ViewerHarness h;
-      h.setSettings(kNumbersAndStatus);
-      auto file = h.writeFile("t.txt", c.bytes);
-      ASSERT_TRUE(h.start(Quote(file))) << c.name;
-      COrvelaView* v = h.view();
-      const UINT count = v->m_lineIndex.Count();
-      const Reference ref = Expected(file, v, c.unit);
-      v->m_numbers.SetThreads(4, 4096);
+      StartedView started(c);
+      ASSERT_NE(started.v, nullptr) << c.name;
+      CLineNumbers& numbers = started.v->m_numbers;
+      const UINT count = started.count;
+      numbers.SetThreads(4, 4096);
       int steps = 0;
-      while (!v->m_numbers.CatchUp(count, step)) ++steps;
+      while (!numbers.CatchUp(count, step)) ++steps;
       if (step != CLineNumbers::kWhole) {
         EXPECT_GT(steps, 3) << c.name;
       }
       for (UINT i = 0; i < count; ++i) {
-        ASSERT_EQ(v->m_numbers.LineOf(i, count), ref.lineOf[i]) << c.name << " entry " << i;
+        ASSERT_EQ(numbers.LineOf(i, count), started.ref.lineOf[i]) << c.name << " entry " << i;
       }
-      EXPECT_EQ(v->m_numbers.LinesFound(count), ref.lines) << c.name;
+      EXPECT_EQ(numbers.LinesFound(count), started.ref.lines) << c.name;
     }
   }
 }
