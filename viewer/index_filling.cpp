@@ -49,7 +49,7 @@ CTSMStdioFile::SkippedLines SkipLinesInto(CTSMStdioFile& file, LinePositions& in
 
 namespace orvela::viewer {
 
-void IndexFiller::Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, const LinePositions& index,
+void IndexFiller::Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, LinePositions& index,
                         const ParallelIndexShape& shape, ULONGLONG leastBytes) {
   m_job.reset();
   if (shape.threads < 2 || file.Spool() || file.m_hFile == CFile::hFileNull) return;

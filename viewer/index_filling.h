@@ -31,7 +31,7 @@ class IndexFiller {
   // next entry goes) to its length now, when that is long enough and
   // shape.threads is 2 or more; whatever ran before is stopped. The index
   // must outlive them.
-  void Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, const LinePositions& index,
+  void Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, LinePositions& index,
              const ParallelIndexShape& shape, ULONGLONG leastBytes = kLeastBytes);
   // Stops the workers and waits for them.
   void Stop() { m_job.reset(); }

@@ -96,8 +96,7 @@ std::uint64_t LinePositions::FirstOf(std::uint32_t block) const {
   return LoadWide(r, 0, 8);
 }
 
-void LinePositions::Seal(const std::uint64_t* positions) {
-  Record& r = m_records[m_sealedBlocks];
+bool LinePositions::SealRecord(Record& r, const std::uint64_t* positions) {
   const std::uint64_t first = positions[0];
   // Each form is written first and checked after, so that the loops have no
   // branch. Offsets within 64 KiB of the first:
@@ -109,21 +108,37 @@ void LinePositions::Seal(const std::uint64_t* positions) {
   }
   if (high == 0) {
     r.first = first;
-  } else {
-    // Steps of less than 64 KiB each.
-    high = first & kForm;
-    for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m) {
-      const std::uint64_t step = positions[m + 1] - positions[m];
-      high |= step >> 16;
-      r.entries[m] = static_cast<std::uint16_t>(step);
-    }
-    r.entries[kBlockEntries - 1] = 0;  // never added, but never left undefined
-    if (high == 0)
-      r.first = first | kSteps;
-    else
-      SealWide(positions);
+    return true;
   }
+  // Steps of less than 64 KiB each.
+  high = first & kForm;
+  for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m) {
+    const std::uint64_t step = positions[m + 1] - positions[m];
+    high |= step >> 16;
+    r.entries[m] = static_cast<std::uint16_t>(step);
+  }
+  r.entries[kBlockEntries - 1] = 0;  // never added, but never left undefined
+  if (high != 0) return false;
+  r.first = first | kSteps;
+  return true;
+}
+
+void LinePositions::Seal(const std::uint64_t* positions) {
+  if (!SealRecord(m_records[m_sealedBlocks], positions)) SealWide(positions);
   ++m_sealedBlocks;
+}
+
+bool LinePositions::SealAhead(std::uint32_t block, const std::uint64_t* positions) {
+  if (!m_records || block >= m_capacity / kBlockEntries) return false;
+  return SealRecord(m_records[block], positions);
+}
+
+std::uint32_t LinePositions::AdoptSealed(std::uint32_t blocks) {
+  if (m_tailCount != 0) return 0;
+  const std::uint32_t room = m_capacity / kBlockEntries - m_sealedBlocks;
+  const std::uint32_t taken = std::min(blocks, room);
+  m_sealedBlocks += taken;
+  return taken * kBlockEntries;
 }
 
 void LinePositions::SealWide(const std::uint64_t* positions) {

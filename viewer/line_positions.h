@@ -73,6 +73,18 @@ class LinePositions {
   };
   Span MemoryOf(std::uint32_t first, std::uint32_t n) const;
 
+  // Sealing ahead, for a thread that has the positions of whole blocks that
+  // will be appended later: writes the record of block `block` from its 64
+  // positions where Append will find it, and false, writing nothing that
+  // counts, for a block that needs more than its record (a line of 64 KiB or
+  // more). Only blocks beyond the one that takes the next entry, and each by
+  // one thread at a time; it changes nothing the index holds.
+  bool SealAhead(std::uint32_t block, const std::uint64_t* positions);
+  // Appends the 64 · blocks entries whose records SealAhead wrote, from
+  // Count() on, which must be the first entry of a block; gives how many
+  // entries were appended (within the capacity).
+  std::uint32_t AdoptSealed(std::uint32_t blocks);
+
   // Adds an entry at Count(); false, with nothing added, when full.
   bool Append(std::uint64_t pos);
   // Adds up to n entries, as many as there is room for; gives how many.
@@ -102,6 +114,8 @@ class LinePositions {
   // The wide record's bytes [at, at + width), from the record and the overflow.
   std::uint64_t LoadWide(const Record& r, std::size_t at, std::size_t width) const;
   void Seal(const std::uint64_t* positions);
+  // Writes a block's record in the offset or step form; false when it needs the wide form.
+  static bool SealRecord(Record& r, const std::uint64_t* positions);
   void SealWide(const std::uint64_t* positions);
 
   void* m_block = nullptr;           // the reservation

@@ -46,7 +46,7 @@ ParallelIndex::ParallelIndex(UINT nMax, std::uint64_t begin, std::uint64_t end, 
 
 std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, UINT nMax, std::uint64_t begin,
                                                     std::uint64_t end, const ParallelIndexShape& shape,
-                                                    const LinePositions* index, std::uint32_t count) {
+                                                    LinePositions* index, std::uint32_t count) {
   const textfile::TextEncoding encoding = file.Encoding();
   if (shape.threads < 2 || file.Spool() || file.m_hFile == CFile::hFileNull || end <= begin) return nullptr;
   if (encoding == textfile::TextEncoding::singleByte && !file.TextCodePage().LfIsAscii()) return nullptr;
@@ -63,6 +63,7 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   job->m_index = index;
   job->m_count = count;
   job->m_prepared = count;
+  job->m_headStart = count;
   // Two slots a worker: one being filled, one waiting to be taken.
   const std::size_t slots = 2 * job->m_files.size();
   const std::size_t entryBytes = kMemoryBytes - job->m_files.size() * (window + 64 * 1024);
@@ -179,6 +180,9 @@ bool ParallelIndex::Claim(Segment& segment) {
   slot.filled = slot.taken = 0;
   slot.next = segment.first;
   slot.done = slot.failed = slot.full = false;
+  slot.total = 0;
+  slot.emptied = 0;
+  slot.sealing = Slot::Sealing::open;
   return true;
 }
 
@@ -186,7 +190,16 @@ void ParallelIndex::Work(std::size_t worker) {
   if (worker != 0) platform::BlockSignalsOnThisThread();
   CTSMStdioFile& file = *m_files[worker];
   Segment segment;
-  while (Claim(segment)) Scan(file, segment, m_slots[segment.number % m_slots.size()]);
+  // Sealing first: the viewer's thread waits for it sooner than for more
+  // entries.
+  for (;;) {
+    while (SealOne()) {
+    }
+    if (!Claim(segment)) break;
+    Scan(file, segment, m_slots[segment.number % m_slots.size()]);
+  }
+  while (SealOne()) {
+  }
 }
 
 bool ParallelIndex::Publish(Slot& slot, std::uint32_t filled, std::uint64_t next) {
@@ -195,6 +208,7 @@ bool ParallelIndex::Publish(Slot& slot, std::uint32_t filled, std::uint64_t next
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_cancel) return false;
     m_published += filled - slot.filled;
+    slot.total += filled - slot.filled;
     slot.filled = filled;
     slot.next = next;
     wake = m_viewerWaiting;
@@ -202,6 +216,82 @@ bool ParallelIndex::Publish(Slot& slot, std::uint32_t filled, std::uint64_t next
   if (wake) m_forViewer.notify_one();
   PrepareIndexMemory();
   return true;
+}
+
+bool ParallelIndex::SealOne() {
+  Slot* chosen = nullptr;
+  std::uint64_t first = 0, end = 0, start = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_index || m_cancel) return false;
+    // Entry numbers are known from the viewer's segment on, through every
+    // finished one.
+    std::uint64_t at = m_headStart;
+    for (std::uint64_t k = m_head; k < m_claimNumber; ++k) {
+      Slot& s = m_slots[k % m_slots.size()];
+      if (s.segment != k || !s.done) break;
+      if (k > m_head && s.sealing == Slot::Sealing::open && s.emptied == 0) {
+        first = (at + LinePositions::kBlockEntries - 1) / LinePositions::kBlockEntries;
+        end = (at + s.total) / LinePositions::kBlockEntries;
+        if (end > first) {
+          chosen = &s;
+          start = at;
+          s.sealing = Slot::Sealing::running;
+          s.start = at;
+          break;
+        }
+        s.sealing = Slot::Sealing::viewers;  // no whole block: nothing to seal
+      }
+      at += s.total;
+    }
+  }
+  if (!chosen) return false;
+  std::uint64_t sealed = first;
+  for (; sealed < end && sealed < 0xFFFFFFFF; ++sealed) {
+    const std::uint64_t* positions = chosen->entries.get() + (sealed * LinePositions::kBlockEntries - start);
+    if (!m_index->SealAhead(static_cast<std::uint32_t>(sealed), positions)) break;
+  }
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    chosen->sealFirst = static_cast<std::uint32_t>(first);
+    chosen->sealEnd = static_cast<std::uint32_t>(sealed);
+    chosen->sealing = Slot::Sealing::done;
+    wake = m_viewerWaiting;
+  }
+  if (wake) m_forViewer.notify_one();
+  return true;
+}
+
+std::uint32_t ParallelIndex::AppendFromSlot(LinePositions& index, const Slot& slot, std::uint32_t taken,
+                                            std::uint32_t n) {
+  constexpr std::uint32_t kBlock = LinePositions::kBlockEntries;
+  const std::uint64_t* e = slot.entries.get() + taken;
+  const bool sealed = slot.sealing == Slot::Sealing::done && index.Count() == slot.start + taken;
+  std::uint32_t done = 0;
+  while (done < n) {
+    std::uint32_t part = n - done;
+    if (sealed) {
+      const std::uint64_t at = index.Count();
+      const std::uint64_t block = at / kBlock;
+      const bool inside = block >= slot.sealFirst && block < slot.sealEnd;
+      if (inside && at % kBlock == 0 && part >= kBlock) {
+        const std::uint32_t blocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(slot.sealEnd - block, part / kBlock));
+        const std::uint32_t adopted = index.AdoptSealed(blocks);
+        done += adopted;
+        if (adopted > 0) continue;
+      }
+      // Up to where the sealed blocks begin, or to the end of a block begun.
+      if (at < std::uint64_t{slot.sealFirst} * kBlock)
+        part = static_cast<std::uint32_t>(std::min<std::uint64_t>(part, std::uint64_t{slot.sealFirst} * kBlock - at));
+      else if (inside && at % kBlock != 0)
+        part = std::min<std::uint32_t>(part, kBlock - static_cast<std::uint32_t>(at % kBlock));
+    }
+    const std::uint32_t got = index.Append(e + done, part);
+    done += got;
+    if (got < part || !sealed) break;
+  }
+  return done;
 }
 
 void ParallelIndex::PrepareIndexMemory() {
@@ -281,6 +371,7 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
       // Full: wait until the viewer has taken them all.
       std::unique_lock<std::mutex> lock(m_mutex);
       m_published += filled - slot.filled;
+      slot.total += filled - slot.filled;
       slot.filled = filled;
       slot.next = pos;
       if (m_viewerWaiting) m_forViewer.notify_one();
@@ -289,6 +380,7 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
       slot.full = false;
       if (m_cancel) return;
       slot.filled = slot.taken = 0;
+      ++slot.emptied;
       filled = 0;
     }
     const std::uint64_t budget = pos >= target ? 1 : std::min(target - pos, kPublishBytes);
@@ -320,7 +412,9 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
       for (;;) {
         if (m_planned && m_allClaimed && m_head == m_segments) break;
         Slot& s = m_slots[m_head % m_slots.size()];
-        if (m_planned && s.segment == m_head && (s.taken < s.filled || s.done || s.failed)) {
+        if (m_planned && s.segment == m_head && (s.taken < s.filled || s.done || s.failed) &&
+            s.sealing != Slot::Sealing::running) {
+          if (s.sealing == Slot::Sealing::open) s.sealing = Slot::Sealing::viewers;
           slot = &s;
           break;
         }
@@ -348,7 +442,7 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
       const std::uint64_t* stop = std::lower_bound(e + taken + 1, e + filled, limit);
       const bool reached = stop < e + filled || next >= limit;
       const std::uint32_t offered = static_cast<std::uint32_t>(stop - e) - taken;
-      const std::uint32_t appended = index.Append(e + taken, offered);
+      const std::uint32_t appended = AppendFromSlot(index, *slot, taken, offered);
       result.nLines += appended;
       m_next = taken + appended < filled ? e[taken + appended] : next;
       bool wake = false;
@@ -372,6 +466,7 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
     if (done) {
       {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_headStart += slot->total;
         ++m_head;
       }
       m_next = next;

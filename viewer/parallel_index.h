@@ -55,10 +55,12 @@ class ParallelIndex {
   // thread can be made.
   // The workers make the memory of the index's next entries resident ahead
   // of the viewer's appends (index holds `count` entries now), so that its
-  // thread takes no page faults for them; index must outlive the workers.
+  // thread takes no page faults for them, and seal whole blocks of entries
+  // ahead (LinePositions::SealAhead), which the viewer's thread then only
+  // adopts; index must outlive the workers.
   static std::unique_ptr<ParallelIndex> Start(const CTSMStdioFile& file, UINT nMax, std::uint64_t begin,
                                               std::uint64_t end, const ParallelIndexShape& shape,
-                                              const LinePositions* index = nullptr, std::uint32_t count = 0);
+                                              LinePositions* index = nullptr, std::uint32_t count = 0);
   // Stops the workers and waits for them.
   ~ParallelIndex();
   ParallelIndex(const ParallelIndex&) = delete;
@@ -90,6 +92,14 @@ class ParallelIndex {
     bool done = false;         // the segment's last entry is published
     bool failed = false;       // the file ended early: nothing after `next` is valid
     bool full = false;         // its worker waits for the viewer to take them all
+    std::uint64_t total = 0;   // entries published in all
+    std::uint32_t emptied = 0;  // times it was emptied while its segment went on
+    // Sealing ahead: a worker writes the index's records of the segment's
+    // whole blocks, once the index's entry number of its first entry is
+    // known, and the viewer then takes them as they are.
+    enum class Sealing { open, running, done, viewers } sealing = Sealing::open;
+    std::uint64_t start = 0;  // with running or done: the entry number of entries[0]
+    std::uint32_t sealFirst = 0, sealEnd = 0;  // with done: the blocks sealed
   };
   struct Segment {
     std::uint64_t number = 0;
@@ -111,6 +121,12 @@ class ParallelIndex {
   bool Publish(Slot& slot, std::uint32_t filled, std::uint64_t next);
   // Makes the index's memory resident for the entries published so far.
   void PrepareIndexMemory();
+  // Seals ahead the whole blocks of one finished segment beyond the viewer's,
+  // when there is one whose place in the index is known; false when none.
+  bool SealOne();
+  // Appends n entries of the head slot from e (its entry `taken` on); gives
+  // how many the index took.
+  std::uint32_t AppendFromSlot(LinePositions& index, const Slot& slot, std::uint32_t taken, std::uint32_t n);
 
   const UINT m_nMax;
   const std::uint64_t m_begin;
@@ -118,7 +134,7 @@ class ParallelIndex {
   const std::size_t m_cs;     // bytes of a unit
   const ParallelIndexShape m_shape;
   std::vector<std::unique_ptr<CTSMStdioFile>> m_files;  // one per worker
-  const LinePositions* m_index = nullptr;
+  LinePositions* m_index = nullptr;
   std::uint32_t m_count = 0;
   std::vector<Slot> m_slots;
   std::uint32_t m_slotEntries = 0;
@@ -137,6 +153,7 @@ class ParallelIndex {
   bool m_allClaimed = false;
   std::uint64_t m_segments = 0;     // their number, once all are given out
   std::uint64_t m_head = 0;         // the segment the viewer takes from
+  std::uint64_t m_headStart = 0;    // the index's entry number of its first entry
   std::uint64_t m_doneBytes = 0, m_doneEntries = 0;
   std::uint64_t m_published = 0;  // entries published, in all
   std::uint64_t m_prepared = 0;   // the index's memory is resident up to this entry

@@ -191,3 +191,37 @@ TEST(LinePositions, ReleaseAndReserveAgainStartEmpty) {
   EXPECT_FALSE(index.IsReserved());
   EXPECT_EQ(index.Count(), 0u);
 }
+
+// Blocks sealed ahead (every other one, as workers seal the segments they
+// know the place of), then taken as they are among ordinary appends: the
+// same entries as appending them all. A block that needs its wide form is
+// refused and appended the ordinary way; none is sealed beyond the capacity.
+TEST(LinePositions, BlocksSealedAheadAreTakenAsAppended) {
+  constexpr std::uint32_t kBlock = LinePositions::kBlockEntries;
+  for (const Sequence& s : Sequences()) {
+    const auto n = static_cast<std::uint32_t>(s.positions.size());
+    LinePositions index;
+    ASSERT_TRUE(index.Reserve(n - n % kBlock));  // the last, unfinished block finds no room
+    std::vector<bool> sealed(n / kBlock + 1, false);
+    for (std::uint32_t b = 1; (b + 1) * kBlock <= n; b += 2)
+      sealed[b] = index.SealAhead(b, s.positions.data() + b * kBlock);
+    EXPECT_FALSE(index.SealAhead(n / kBlock, s.positions.data())) << s.name << ": beyond the capacity";
+    EXPECT_EQ(index.Count(), 0u) << s.name << ": sealing ahead appends nothing";
+    std::uint32_t done = 0;
+    while (done < n) {
+      const std::uint32_t b = done / kBlock;
+      if (done % kBlock == 0 && sealed[b]) {
+        ASSERT_EQ(index.AdoptSealed(1), kBlock) << s.name;
+        done += kBlock;
+        continue;
+      }
+      const std::uint32_t part = std::min(n - done, kBlock - done % kBlock);
+      const std::uint32_t got = index.Append(s.positions.data() + done, part);
+      done += part;
+      if (got < part) break;  // the capacity
+    }
+    std::vector<std::uint64_t> kept(s.positions.begin(), s.positions.begin() + std::min(n, index.Capacity()));
+    EXPECT_EQ(Compare(index, kept, s.increasing), "") << s.name;
+    EXPECT_EQ(index.AdoptSealed(1), 0u) << s.name << ": full";
+  }
+}
