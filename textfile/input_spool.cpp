@@ -20,6 +20,7 @@ namespace {
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kChunks = 4;
+constexpr std::size_t kFirstHandBytes = std::size_t{64} << 10;
 // Written at most at once, so that a spool that cannot grow loses little of
 // a piece that did not fit.
 constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
@@ -198,10 +199,14 @@ void InputSpool::Decode() {
   bool inputEnded = false;
   std::unique_ptr<Chunk> out = TakeEmpty();
   if (!out) return End(StopReason::stopped);
+  // The first text goes to the writer early, for the first screen; then
+  // whole chunks.
+  std::size_t handAt = std::min(kFirstHandBytes, out->bytes.size());
   // Hands what was decoded to the writer and takes an empty chunk; false
   // when reading must stop.
   auto handOut = [&]() {
     if (out->size == 0) return true;
+    handAt = out->bytes.size();
     out->taken = m_taken;
     Hand(std::move(out));
     out = TakeEmpty();
@@ -246,12 +251,12 @@ void InputSpool::Decode() {
   for (;;) {
     if (m_quit.load(std::memory_order_acquire)) return end(StopReason::stopped);
     if (inPos == inLen && !inputEnded && !readMore()) return;
-    const StreamDecoder::Step step = decoder->Decode(in.data() + inPos, inLen - inPos, out->bytes.data() + out->size,
-                                                     out->bytes.size() - out->size, inputEnded);
+    const StreamDecoder::Step step =
+        decoder->Decode(in.data() + inPos, inLen - inPos, out->bytes.data() + out->size, handAt - out->size, inputEnded);
     inPos += step.consumed;
     out->size += step.produced;
     if (!step.damage.empty()) return end(StopReason::damaged, step.damage, m_taken - (inLen - inPos));
-    if (out->size == out->bytes.size() && !handOut()) return End(StopReason::stopped);
+    if (out->size == handAt && !handOut()) return End(StopReason::stopped);
     if (step.consumed == 0 && step.produced == 0) {
       if (inputEnded) return end(step.complete ? StopReason::ended : StopReason::cutShort);
       // The decoder wants more than is left before it can go on.
