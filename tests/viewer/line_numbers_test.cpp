@@ -250,4 +250,26 @@ TEST(LazyNumbering, AFileCutShorterInFollowModeIsNumberedAgain) {
   EXPECT_EQ(v->m_strStatus.ToUtf8(), "t.txt  lines " + std::to_string(ref.lineOf[top]) + "-2503 of 2503  100%  follow");
 }
 
+// A last line without its line end is an entry as it stands; what a writer
+// adds to it later becomes an entry of its own (its row reads from there),
+// which continues that line and carries no number.
+TEST(LazyNumbering, ALastLineContinuedByAWriterIsOneLine) {
+  ViewerHarness h;
+  h.setSettings("[ScreenPosition]\nHeight=158\n[View]\nStatusLine=1\nLineNumbers=1\nFollow=1\n");
+  auto file = h.writeFile("t.txt", NumberedLines(12) + "half");
+  ASSERT_TRUE(h.start(Quote(file)));
+  COrvelaView* v = h.view();
+  ASSERT_EQ(v->m_lineIndex.Count(), 13u);
+  h.appendToFile(file, " done\nline 13\n");
+  h.advance(200);
+  ASSERT_EQ(v->m_lineIndex.Count(), 15u);
+  EXPECT_EQ(h.row(7), "half done");
+  EXPECT_EQ(h.row(8), " done");
+  EXPECT_EQ(h.row(9), "line 13");
+  EXPECT_EQ(v->m_rowLine[7], 13u);
+  EXPECT_EQ(v->m_rowLine[8], 0u);
+  EXPECT_EQ(v->m_rowLine[9], 14u);
+  EXPECT_EQ(v->m_strStatus.ToUtf8(), "t.txt  lines 6-14 of 14  100%  follow");
+}
+
 }  // namespace
