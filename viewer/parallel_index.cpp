@@ -318,24 +318,31 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
       std::lock_guard<std::mutex> lock(m_mutex);
       if (failed)
         slot.failed = true;
-      else
+      else if (entries > 0)
         slot.next = next;
       slot.done = !failed;
-      m_doneBytes += next - segment.first;
+      m_doneBytes += (next > segment.first ? next : segment.bound) - segment.first;
       m_doneEntries += entries;
       wake = m_viewerWaiting;
     }
     if (wake) m_forViewer.notify_one();
   };
   // The first entry: the range's start, or behind the first line feed at or
-  // after the segment's first byte.
+  // after the segment's first byte. A segment without one has no entries:
+  // the one before it ends where the one after it begins.
   std::uint64_t pos = segment.first;
   if (segment.first != m_begin) {
+    const std::uint64_t searchEnd = segment.last ? m_coverEnd : segment.bound;
     for (bool found = false; !found;) {
+      if (pos >= searchEnd) return finish(false, 0, 0);
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_cancel) return;
+      }
       std::size_t available = 0;
-      const BYTE* bytes = pos + cs <= m_coverEnd ? file.ScanBytesAt(pos, cs, available) : nullptr;
+      const BYTE* bytes = file.ScanBytesAt(pos, cs, available);
       if (!bytes || available < cs) return finish(true, pos, 0);
-      const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(available, m_coverEnd - pos)) / cs * cs;
+      const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(available, searchEnd - pos)) / cs * cs;
       std::size_t at = span;
       if (cs == 1) {
         const void* lf = std::memchr(bytes, 0x0A, span);
@@ -351,8 +358,6 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
       found = at < span;
       pos += found ? at + cs : span;
     }
-    // No line feed in the segment: nothing starts in it.
-    if (!segment.last && pos - cs >= segment.bound) return finish(false, pos, 0);
   }
   const std::uint64_t target = segment.last ? segment.bound : segment.bound + cs;
   file.Seek(static_cast<LONGLONG>(pos), CFile::begin);
@@ -469,7 +474,8 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
         m_headStart += slot->total;
         ++m_head;
       }
-      m_next = next;
+      // m_next is already behind its last entry; a segment without entries
+      // leaves it where the one before ended.
       m_forSlot.notify_one();  // one more segment may be given out
     }
   }
