@@ -9,6 +9,10 @@
 //   ORVELA_TEST_FAIL_ERRNO   EIO (the default) or EAGAIN ("no data now")
 //   ORVELA_TEST_POLL_EVENTS  set: the file polls as a stream of events
 //                            (readable, never writable), as /proc/kmsg does
+// Or reads are held up, as on a disk that stalls (the display tests make the
+// first pass long with it); with only these set, no read fails:
+//   ORVELA_TEST_HOLD_FROM    a byte offset: reads that start at it or beyond
+//   ORVELA_TEST_HOLD_WHILE   a path: ... wait while it exists
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -46,8 +50,19 @@ bool IsTarget(int fd) {
 
 std::atomic<long> g_reads{0};
 
+void HoldUp(off_t offset) {
+  const char* from = Env("ORVELA_TEST_HOLD_FROM");
+  const char* gate = Env("ORVELA_TEST_HOLD_WHILE");
+  if (!from || !gate || static_cast<unsigned long long>(offset) < std::strtoull(from, nullptr, 10)) return;
+  struct stat st;
+  while (::stat(gate, &st) == 0) ::usleep(2000);
+}
+
 // Whether this read of the target fails.
 bool Fails(std::size_t count, off_t offset) {
+  if (Env("ORVELA_TEST_HOLD_FROM") && !Env("ORVELA_TEST_FAIL_FROM") && !Env("ORVELA_TEST_FAIL_SWITCH") &&
+      !Env("ORVELA_TEST_FAIL_AFTER"))
+    return false;
   if (const char* from = Env("ORVELA_TEST_FAIL_FROM"))
     return static_cast<unsigned long long>(offset) + count > std::strtoull(from, nullptr, 10);
   if (const char* sw = Env("ORVELA_TEST_FAIL_SWITCH")) {
@@ -71,6 +86,7 @@ ssize_t Pread(const char* name, int fd, void* buf, size_t count, off_t offset) {
     fn = reinterpret_cast<PreadFn>(::dlsym(RTLD_NEXT, name));
     real.store(fn);
   }
+  if (IsTarget(fd)) HoldUp(offset);
   if (IsTarget(fd) && Fails(count, offset)) {
     errno = FailErrno();
     return -1;

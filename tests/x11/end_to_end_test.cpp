@@ -3,6 +3,7 @@
 // xdotool and checked with xprop, xwininfo and screenshots. Runs bare and
 // under openbox (see with_display.sh).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,6 +218,82 @@ TEST_F(EndToEnd, KeysMoveTheViewAsTheScreenshotShows) {
   press(frame, "shift+Next");  // no accelerator: nothing moves
   press(frame, "ctrl+Left");
   EXPECT_TRUE(shows(0, 0));
+}
+
+// The lines of the paint marks written so far (see platform/paint_mark.h).
+int MarksIn(const fs::path& path) {
+  std::ifstream in(path);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) n += line.empty() ? 0 : 1;
+  return n;
+}
+
+// The first pass made long: every read from 1 MiB on waits while a gate file
+// exists (the failing-reads shim), so the pass cannot end before the test
+// opens it. The first screen is painted all the same, and shows what the
+// normal paint after the pass shows.
+TEST_F(EndToEnd, FirstScreenIsPaintedBeforeTheFirstPassEnds) {
+  const std::string shim = BinDir() + "/libfailing_reads_shim.so";
+  if (!fs::exists(shim)) GTEST_SKIP() << "the failing-reads shim is not built";
+  settings(std::string(kPlainSettings) + "[Alloc]\nMaxNumLines=1000000\n");
+  {
+    std::ofstream text(dir / "held.log");
+    for (int i = 0; i < 8 * 1024 * 1024 / 26; ++i) text << std::string(i % kCycle + 1, 'X') << "\n";
+  }
+  const fs::path gate = dir / "gate", marks = dir / "marks";
+  std::ofstream(gate) << "held\n";
+  const int markFd = ::open(marks.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(markFd, 0);
+  const std::map<std::string, std::string> env = {
+      {"LD_PRELOAD", shim},
+      {"ORVELA_TEST_FAIL_FILE", "/held.log"},
+      {"ORVELA_TEST_HOLD_FROM", std::to_string(1 << 20)},
+      {"ORVELA_TEST_HOLD_WHILE", gate.string()},
+      {"ORVELA_PAINT_MARK_FD", std::to_string(markFd)}};
+  for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+  viewer = std::make_unique<Child>(
+      std::vector<std::string>{(dir / "orvela").string(), (dir / "held.log").string(), "Held"});
+  for (const auto& [name, value] : env) unsetenv(name.c_str());
+  ::close(markFd);
+
+  // While the gate is shut the pass is stuck in a read: a mark now is a
+  // paint before the pass ended.
+  EXPECT_TRUE(WaitUntil([&] { return MarksIn(marks) >= 1; })) << "no paint while the first pass was held";
+  const NativeHandle frame = WaitForWindow("Held");
+  ASSERT_NE(frame, 0u);
+  EXPECT_FALSE(viewer->exited());
+  auto info = Info(frame);
+  ASSERT_TRUE(info);
+  const Cell cell = CourierNew12();
+  const int rows = (info->height - 2) / cell.rowHeight;
+  const int textRight = info->width - 1 - 16;  // the border, then the scroll bar
+  GrayImage early;
+  // Without a manager the window is on the screen as soon as it is mapped;
+  // under one, the exposure that follows the mapping waits for the pass.
+  if (!managed) {
+    early = Screenshot(frame);
+    ASSERT_GT(early.width, 0);
+    EXPECT_EQ(LettersPerRow(early, 1, textRight), Expected(rows, 0, 0)) << "the first screen while held";
+  }
+  EXPECT_EQ(MarksIn(marks), 1);
+
+  fs::remove(gate);
+  // The normal paint after the pass, on the same page.
+  EXPECT_TRUE(WaitUntil([&] { return MarksIn(marks) >= 2; })) << "no paint after the first pass";
+  GrayImage late;
+  EXPECT_TRUE(WaitUntil([&] {
+    late = Screenshot(frame);
+    return late.width > 0 && LettersPerRow(late, 1, textRight) == Expected(rows, 0, 0);
+  }, 5000)) << [&] {
+    std::string text;
+    for (auto [r, n] : LettersPerRow(late, 1, textRight)) text += std::to_string(n) + " ";
+    return "rows show " + text;
+  }();
+  if (!managed) {
+    EXPECT_EQ(late.width, early.width);
+    EXPECT_EQ(late.height, early.height);
+    EXPECT_TRUE(late.pixels == early.pixels) << "the first screen differs from the one after the pass";
+  }
 }
 
 TEST_F(EndToEnd, SearchHighlightsTheMatchInTheSelectionColours) {
