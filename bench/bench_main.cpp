@@ -29,11 +29,11 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <vector>
 #include <string>
 #include <vector>
 
 #include "bench/external_counters.h"
+#include "bench/first_screen.h"
 #include "bench/follow_session.h"
 #include "bench/index_timing.h"
 #include "bench/input_session.h"
@@ -516,6 +516,17 @@ int main(int argc, char** argv) {
       ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
       PrintMachine(dir.path(), size);
       InputRows(dir, size, runs > 0 ? runs : 5, argc > 4 ? argv[4] : "");
+      PrintLoadAtEnd();
+      return 0;
+    }
+    // "first-screen [SIZE...]": start to the first painted screen (1G and 8G).
+    if (argc > 1 && std::string(argv[1]) == "first-screen") {
+      std::vector<std::uint64_t> sizes;
+      for (int i = 2; i < argc; ++i) sizes.push_back(ParseSize(argv[i]));
+      if (sizes.empty()) sizes = {ParseSize("1G"), ParseSize("8G")};
+      ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
+      PrintMachine(dir.path(), 0);
+      FirstScreenRows(dir, sizes, 7);
       PrintLoadAtEnd();
       return 0;
     }
