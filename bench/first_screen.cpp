@@ -23,7 +23,8 @@ namespace orvela::bench {
 namespace {
 
 constexpr int kMarkFd = 3;          // the descriptor the program writes its marks to
-constexpr int kWaitMs = 20000;      // for a mark, at most
+constexpr int kWaitMs = 20000;      // for the first mark, at most
+constexpr int kNextWaitMs = 5000;   // for the next: the first pass takes 2 s at most
 constexpr int kTerminalRows = 24, kTerminalColumns = 80;
 
 std::int64_t NowNs() {
@@ -141,7 +142,7 @@ Times StartOnce(Ui ui, const std::string& program, const std::string& path, cons
   Times t;
   std::string got;
   int lines = 0;
-  const std::int64_t deadline = t0 + std::int64_t{kWaitMs} * 1000000;
+  std::int64_t deadline = t0 + std::int64_t{kWaitMs} * 1000000;
   while (lines < 2 && NowNs() < deadline) {
     pollfd fds[2] = {{marks[0], POLLIN, 0}, {master, POLLIN, 0}};
     if (poll(fds, master >= 0 ? 2 : 1, 100) < 0) break;
@@ -153,8 +154,9 @@ Times StartOnce(Ui ui, const std::string& program, const std::string& path, cons
       if (n <= 0) break;
       got.append(buffer, static_cast<std::size_t>(n));
       for (std::size_t nl; lines < 2 && (nl = got.find('\n')) != std::string::npos; got.erase(0, nl + 1)) {
-        const double ms = static_cast<double>(std::strtoll(got.c_str(), nullptr, 10) - t0) / 1e6;
-        (lines++ == 0 ? t.firstMs : t.nextMs) = ms;
+        const std::int64_t at = std::strtoll(got.c_str(), nullptr, 10);
+        (lines++ == 0 ? t.firstMs : t.nextMs) = static_cast<double>(at - t0) / 1e6;
+        deadline = std::min(deadline, at + std::int64_t{kNextWaitMs} * 1000000);
       }
     }
   }

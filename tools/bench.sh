@@ -10,8 +10,10 @@
 # through cat, beside zcat, zstdcat and cat piped to wc -l; tools/bench.sh
 # threads [SIZE [RUNS]] times the index with 1, 2, 4 and all threads, and
 # tools/bench.sh whole [SIZE [RUNS [SIZE2]]] the whole program on logs of SIZE
-# and SIZE2 and on 100 M short lines. Run it on a
-# quiet machine: the figures are wall times.
+# and SIZE2 and on 100 M short lines; tools/bench.sh first-screen [SIZE...]
+# times the real program from start to its first paint on Xvfb and on a
+# pseudo-terminal (1G and 8G by default). Run it on a quiet machine: the
+# figures are wall times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/deps.sh"
