@@ -12,6 +12,7 @@
 // Or reads are held up, as on a disk that stalls (the display tests make the
 // first pass long with it); with only these set, no read fails:
 //   ORVELA_TEST_HOLD_FROM    a byte offset: reads that start at it or beyond
+//   ORVELA_TEST_HOLD_TO      (and before this one, when set)
 //   ORVELA_TEST_HOLD_WHILE   a path: ... wait while it exists
 #include <dlfcn.h>
 #include <poll.h>
@@ -53,7 +54,9 @@ std::atomic<long> g_reads{0};
 void HoldUp(off_t offset) {
   const char* from = Env("ORVELA_TEST_HOLD_FROM");
   const char* gate = Env("ORVELA_TEST_HOLD_WHILE");
-  if (!from || !gate || static_cast<unsigned long long>(offset) < std::strtoull(from, nullptr, 10)) return;
+  const char* to = Env("ORVELA_TEST_HOLD_TO");
+  const unsigned long long at = static_cast<unsigned long long>(offset);
+  if (!from || !gate || at < std::strtoull(from, nullptr, 10) || (to && at >= std::strtoull(to, nullptr, 10))) return;
   struct stat st;
   while (::stat(gate, &st) == 0) ::usleep(2000);
 }

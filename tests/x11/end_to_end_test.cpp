@@ -230,7 +230,8 @@ int MarksIn(const fs::path& path) {
 
 // The first pass made long: every read from 1 MiB on waits while a gate file
 // exists (the failing-reads shim), so the pass cannot end before the test
-// opens it. The first screen is painted all the same, and shows what the
+// opens it. The last MiB is not held: what reads the file's end to plan the
+// work (the index on several cores) may do so. The first screen is painted all the same, and shows what the
 // normal paint after the pass shows.
 TEST_F(EndToEnd, FirstScreenIsPaintedBeforeTheFirstPassEnds) {
   const std::string shim = BinDir() + "/libfailing_reads_shim.so";
@@ -248,6 +249,7 @@ TEST_F(EndToEnd, FirstScreenIsPaintedBeforeTheFirstPassEnds) {
       {"LD_PRELOAD", shim},
       {"ORVELA_TEST_FAIL_FILE", "/held.log"},
       {"ORVELA_TEST_HOLD_FROM", std::to_string(1 << 20)},
+      {"ORVELA_TEST_HOLD_TO", std::to_string(fs::file_size(dir / "held.log") - (1 << 20))},
       {"ORVELA_TEST_HOLD_WHILE", gate.string()},
       {"ORVELA_PAINT_MARK_FD", std::to_string(markFd)}};
   for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
