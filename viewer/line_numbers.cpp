@@ -148,21 +148,29 @@ bool CLineNumbers::CatchUp(UINT count, ULONGLONG budgetBytes) {
   }
   cut.push_back(to);
   std::vector<std::thread> helpers;
-  std::vector<std::size_t> leftToUs;  // parts no thread could be made for
+  // Parts left to this thread: no thread could be made for them, or theirs
+  // failed (out of memory for its buffer); this one then counts them again.
+  std::vector<char> leftToUs(cut.size(), 0);
   for (std::size_t i = 1; i + 1 < cut.size(); ++i) {
     ULONGLONG* out = feeds.data() + (cut[i] - from);
+    char* failed = &leftToUs[i];
     try {
-      helpers.emplace_back([this, i, &cut, out] {
+      helpers.emplace_back([this, i, &cut, out, failed] {
         orvela::platform::BlockSignalsOnThisThread();
-        CountBlocks(cut[i], cut[i + 1], out);
+        try {
+          CountBlocks(cut[i], cut[i + 1], out);
+        } catch (...) {
+          *failed = 1;
+        }
       });
     } catch (...) {
-      leftToUs.push_back(i);
+      leftToUs[i] = 1;
     }
   }
   CountBlocks(cut[0], cut[1], feeds.data());
-  for (std::size_t i : leftToUs) CountBlocks(cut[i], cut[i + 1], feeds.data() + (cut[i] - from));
   for (std::thread& t : helpers) t.join();
+  for (std::size_t i = 1; i + 1 < cut.size(); ++i)
+    if (leftToUs[i]) CountBlocks(cut[i], cut[i + 1], feeds.data() + (cut[i] - from));
 
   if (m_table.capacity() < wanted) m_table.reserve(wanted);
   for (const ULONGLONG f : feeds) m_table.push_back(m_table.back() + f);
