@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,55 @@ TEST_F(ViewerInTmux, FirstScreenThenPagingAndColumns) {
   tmux.keys({"S-NPage", "M-NPage", "Down"});
   EXPECT_TRUE(rowShows(tmux, 1, Numbered(1))) << tmux.dump();
 
+  tmux.keys({"Escape"});
+  EXPECT_EQ(tmux.waitExit(), 0);
+}
+
+// The first pass made long: the failing-reads shim holds every read from
+// 1 MiB on (but for the last MiB) while a gate file exists. The first page is
+// on the terminal all the same, and is the screen the viewer shows once the
+// gate opens and the pass has ended (its paint marks say when).
+TEST_F(ViewerInTmux, FirstScreenIsDrawnBeforeTheFirstPassEnds) {
+  const std::string shim = std::string(std::getenv("ORVELA_BIN_DIR")) + "/libfailing_reads_shim.so";
+  if (!fs::exists(shim)) GTEST_SKIP() << "the failing-reads shim is not built";
+  settings("[Alloc]\nMaxNumLines=1000000\n");
+  std::string text;
+  char line[32];
+  for (int i = 0; text.size() < (8u << 20); ++i) {
+    std::snprintf(line, sizeof line, "L%07d abcdefghij\n", i);
+    text += line;
+  }
+  const std::string data = write("held.txt", text);
+  const std::string gate = write("gate", "held\n"), marks = dir_ + "/marks";
+  auto markCount = [&] {
+    std::ifstream in(marks);
+    int n = 0;
+    for (std::string l; std::getline(in, l);) n += l.empty() ? 0 : 1;
+    return n;
+  };
+  auto row = [](int i) {
+    char l[32];
+    std::snprintf(l, sizeof l, "L%07d abcdefghij", i);
+    return std::string(l);
+  };
+  TmuxSession tmux(80, 24);
+  const std::string env = "LD_PRELOAD=" + ShellQuote(shim) + " ORVELA_TEST_FAIL_FILE=/held.txt ORVELA_TEST_HOLD_FROM=" +
+                          std::to_string(1 << 20) + " ORVELA_TEST_HOLD_TO=" +
+                          std::to_string(text.size() - (1 << 20)) + " ORVELA_TEST_HOLD_WHILE=" + ShellQuote(gate) +
+                          " ORVELA_PAINT_MARK_FD=3";
+  ASSERT_TRUE(tmux.run("sh -c " + ShellQuote(env + " " + command(ShellQuote(data)) + " 3>" + ShellQuote(marks))));
+  // The pass cannot end while the gate is shut.
+  ASSERT_TRUE(rowShows(tmux, 22, row(21))) << tmux.dump();
+  const std::vector<std::string> held = tmux.screen();
+  for (int y = 1; y <= 22; ++y) EXPECT_EQ(Row(held, y), row(y - 1)) << y;
+  EXPECT_EQ(Cell(held, 1, 78), kThumb);
+  EXPECT_GE(markCount(), 1);
+
+  fs::remove(gate);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (markCount() < 2 && std::chrono::steady_clock::now() < until) usleep(20 * 1000);
+  ASSERT_GE(markCount(), 2) << "no paint after the first pass";
+  EXPECT_EQ(tmux.screen(), held) << tmux.dump();
   tmux.keys({"Escape"});
   EXPECT_EQ(tmux.waitExit(), 0);
 }
