@@ -29,6 +29,7 @@ class CLineNumbers {
   // unitBytes: 2 for UTF-16, else 1; position: the index's entry positions.
   void Attach(int fd, UINT unitBytes, PositionFn position);
   UINT UnitBytes() const { return m_unit; }
+  bool Attached() const { return static_cast<bool>(m_position); }
   // The index was begun again from its start.
   void Reset() {
     m_table.assign(1, 0);

@@ -69,13 +69,14 @@ void COrvelaView::CountSlice() {
   }
   m_bCountGaveWay = FALSE;
   bool counted = false;
-  if (m_lineIndex.IsReserved()) {
+  // Each step counts at least one block, so the slice ends.
+  if (m_lineIndex.IsReserved() && m_numbers.Attached()) {
     const DWORD t0 = ::GetTickCount();
     while (!(counted = m_numbers.CatchUp(m_lineIndex.Count(), kCountStepBytes * m_numbers.Threads())) &&
            static_cast<DWORD>(::GetTickCount() - t0) < kCountSliceMs) {
     }
   }
-  if (counted || !NumberingWanted() || !m_lineIndex.IsReserved()) {
+  if (counted || !NumberingWanted() || !m_lineIndex.IsReserved() || !m_numbers.Attached()) {
     KillTimer(m_nCountTimer);
     m_nCountTimer = 0;
   }
