@@ -42,6 +42,10 @@ class CTSMStdioFile : public CFile {
   // nWindowBytes (a multiple of 64). FALSE for a spool or a file that is not
   // open.
   BOOL OpenToScan(const CTSMStdioFile& other, UINT nWindowBytes);
+  // Moves the read position to pos, where another reader of the same file
+  // found that lines end (a worker measuring them), without asking the file
+  // for its length again as Seek does; the window stays as it is.
+  void MoveToMeasured(ULONGLONG pos) { MoveReadPosition(pos); }
   // The spool behind the file, or null for a file opened by name.
   const orvela::textfile::InputSpool* Spool() const { return m_pSpool.get(); }
   // TRUE while the file is a spool whose input may still bring more.

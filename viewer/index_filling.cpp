@@ -62,12 +62,20 @@ void IndexFiller::Start(const CTSMStdioFile& file, UINT nMax, ULONGLONG from, Li
   if (length < from || length - from < leastBytes) return;
   m_job = ParallelIndex::Start(file, nMax, from, length, shape, &index, index.Count());
   m_count = index.Count();
+  m_nextLengthCheck = from + kLengthCheckBytes;
 }
 
 CTSMStdioFile::SkippedLines IndexFiller::Fill(CTSMStdioFile& file, LinePositions& index, UINT nMax,
                                               ULONGLONG nByteBudget) {
-  if (m_job && (file.GetReadPosition() != m_job->Next() || index.Count() != m_count || CutShort(file, m_job->End())))
-    m_job.reset();
+  if (m_job && (file.GetReadPosition() != m_job->Next() || index.Count() != m_count)) m_job.reset();
+  // Asking for the length at every batch would cost more than the batch: it
+  // is asked again after every kLengthCheckBytes.
+  if (m_job && m_job->Next() >= m_nextLengthCheck) {
+    if (CutShort(file, m_job->End()))
+      m_job.reset();
+    else
+      m_nextLengthCheck = m_job->Next() + kLengthCheckBytes;
+  }
   if (!m_job) return SkipLinesInto(file, index, nMax, nByteBudget);
   const ULONGLONG from = m_job->Next();
   const ParallelIndex::Taken taken = m_job->Take(index, nByteBudget);
@@ -75,7 +83,7 @@ CTSMStdioFile::SkippedLines IndexFiller::Fill(CTSMStdioFile& file, LinePositions
   m_count = index.Count();
   m_fromWorkers += taken.nLines;
   if (taken.finished || taken.full) m_job.reset();
-  if (file.GetReadPosition() != next) file.Seek(static_cast<LONGLONG>(next), CFile::begin);
+  file.MoveToMeasured(next);
   CTSMStdioFile::SkippedLines result{taken.nLines, FALSE, 0};
   const ULONGLONG used = next - from;
   if (!taken.finished || taken.full || (taken.nLines > 0 && used >= nByteBudget)) return result;

@@ -46,7 +46,9 @@ class IndexFiller {
 
  private:
   std::unique_ptr<ParallelIndex> m_job;
+  static constexpr ULONGLONG kLengthCheckBytes = 32 << 20;
   UINT m_count = 0;  // the index's count where the workers go on
+  ULONGLONG m_nextLengthCheck = 0;  // the file's length is asked again from here on
   ULONGLONG m_fromWorkers = 0;
 };
 

@@ -399,6 +399,8 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
     entries += got.nLines;
     pos = file.GetReadPosition();
     if (!Publish(slot, filled, pos)) return;
+    // A segment the viewer's thread will soon reach may wait to be sealed.
+    SealOne();
   }
   finish(false, pos, entries);
 }

@@ -140,3 +140,18 @@ TEST(ParallelIndexView, AFollowedFileCutShorterIsIndexedAgain) {
   EXPECT_EQ(outcomes[1].messages, outcomes[0].messages);
   EXPECT_GT(outcomes[1].fromWorkers, reference.size());  // both texts went through the workers
 }
+
+// Escape while the workers are still busy ends the viewer at once and
+// normally: the workers are stopped and waited for.
+TEST(ParallelIndexView, EscapeWhileWorkersRunEndsTheViewer) {
+  ViewerHarness h;
+  h.setSettings("[Alloc]\nMaxNumLines=1000000\n[Index]\nThreads=4\n");
+  const auto file = h.writeFile("t.txt", Text(9000));
+  h.desktop().setReadCost(20);  // the first pass runs out of time after a few lines
+  ASSERT_TRUE(h.start(Quote(file)));
+  ASSERT_TRUE(h.view()->m_indexFiller.Running());
+  ASSERT_NE(h.view()->m_nTimerId, 0u);
+  h.key(0x1B);
+  EXPECT_TRUE(h.ended());
+  EXPECT_EQ(h.exitCode(), 0);
+}
