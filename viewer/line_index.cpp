@@ -106,6 +106,7 @@ void COrvelaView::RunFirstIndexPass() {
         continue;
       }
       m_bIndexAtEnd = TRUE;
+      m_bMetEndOfText = TRUE;
       break;
     }
     ShowFirstScreenEarly();
@@ -175,12 +176,13 @@ BOOL COrvelaView::IndexMoreForSearch(ULONGLONG nBytes) {
   // of the file, or the index is full and has said so.
   if (m_nTimerId == 0 || m_lineIndex.Count() >= m_nMaxLines) return FALSE;
   CTSMStdioFile* file = App()->m_pTextFile;
-  file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
+  SeekToGoOnIndexing();
   const CTSMStdioFile::SkippedLines got =
       m_indexFiller.Fill(*file, m_lineIndex, kReadCapacity, nBytes);
   if (got.nLines > 0) UpdateScrollBar();
   if (got.bEndOfFile) {
     m_nextIndexPos = got.endOfFilePos;
+    m_bMetEndOfText = TRUE;
     return got.nLines > 0 ? TRUE : FALSE;
   }
   m_nextIndexPos = file->GetReadPosition();
@@ -192,7 +194,7 @@ bool COrvelaView::IndexSlice(DWORD t0, DWORD budgetMs, const std::function<bool(
   CTSMStdioFile* file = App()->m_pTextFile;
   IndexBatch batch(t0);
   // Composition moves the read position between ticks.
-  file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
+  SeekToGoOnIndexing();
   if (StopIndexingWhenFull()) return false;
   for (;;) {
     const CTSMStdioFile::SkippedLines got =
@@ -204,6 +206,7 @@ bool COrvelaView::IndexSlice(DWORD t0, DWORD budgetMs, const std::function<bool(
     if (got.nLines > 0) UpdateScrollBar();
     if (got.bEndOfFile) {
       m_nextIndexPos = got.endOfFilePos;  // where the read that found the end began
+      m_bMetEndOfText = TRUE;
       return true;
     }
     m_nextIndexPos = m_lineIndex.At(m_lineIndex.Count() - 1);
@@ -215,6 +218,20 @@ bool COrvelaView::IndexSlice(DWORD t0, DWORD budgetMs, const std::function<bool(
     batch.Measure(now);
     if (StopIndexingWhenFull()) return false;
   }
+}
+
+void COrvelaView::SeekToGoOnIndexing() {
+  CTSMStdioFile* file = App()->m_pTextFile;
+  const UINT count = m_lineIndex.Count();
+  if (m_bMetEndOfText && count > 0 && file->GetLength() > m_nextIndexPos) {
+    m_bMetEndOfText = FALSE;
+    // The last entry's piece as the file reads now: the same piece where it
+    // had its line end, a longer one where the line went on.
+    file->Seek(static_cast<LONGLONG>(m_lineIndex.At(count - 1)), CFile::begin);
+    TCHAR piece[kReadCapacity + 1];
+    if (file->ReadString(piece, kReadCapacity) != nullptr) m_nextIndexPos = file->GetReadPosition();
+  }
+  file->Seek(static_cast<LONGLONG>(m_nextIndexPos), CFile::begin);
 }
 
 void COrvelaView::OnTimer(UINT_PTR nIDEvent) {
@@ -240,12 +257,16 @@ void COrvelaView::IndexTick() {
   if (m_bFollow) WatchFile();
   const bool reindexed = m_lineIndex.Count() < before;
   const DWORD started = ::GetTickCount();
+  const ULONGLONG nextBefore = m_nextIndexPos;
   m_bIndexAtEnd = IndexSlice(started, kTickWorkMs, nullptr) ? TRUE : FALSE;
   // Only follow mode paces its ticks, and only it reads the clock for that.
   std::optional<DWORD> metEnd;
   if (m_bFollow && m_bIndexAtEnd) metEnd = ::GetTickCount();
   const UINT after = m_lineIndex.Count();
-  if (m_bFollow && (after != before || reindexed)) {
+  // With no new entry, indexing can only have moved on by a last line that
+  // went on.
+  const bool lastLineWentOn = after == before && m_nextIndexPos != nextBefore;
+  if (m_bFollow && (after != before || reindexed || lastLineWentOn)) {
     // The one tick that recomposes: following is showing what was written.
     m_nTopLine = LastPageTop();
     ComposePage();

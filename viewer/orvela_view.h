@@ -101,6 +101,9 @@ class COrvelaView : public CView {
   BOOL m_bHelp;         // h or F1: the help screen, until any key
   BOOL m_bFileReplaced;  // the path now names another file (renamed over)
   BOOL m_bIndexAtEnd;    // the last pass or tick met the end of the file
+  // Indexing last met the end of the file (pass, tick or search): the last
+  // entry may be a line still being written.
+  BOOL m_bMetEndOfText = FALSE;
   ULONGLONG m_nIndexStart;  // the position of the first entry
   CLineNumbers m_numbers;
   // Line number of each composed row, 0 for a continuation piece or a row
@@ -207,6 +210,11 @@ class COrvelaView : public CView {
   // t0, the end of the file, a full index, or stop() says so (checked after
   // every batch). Returns whether it met the end of the file.
   bool IndexSlice(DWORD t0, DWORD budgetMs, const std::function<bool()>& stop);
+  // Seeks where indexing goes on. A last line that met the end of the file
+  // without its line end is read again from its start once the file has
+  // grown, so that what a writer added to it stays in it rather than
+  // becoming an entry of its own.
+  void SeekToGoOnIndexing();
   // Follow mode's part of a tick: a file cut shorter is indexed again from
   // its start; a replaced path is noted.
   void WatchFile();

@@ -129,20 +129,20 @@ std::vector<Change> Table() {
          v.send("key End");
          EXPECT_EQ(Rows(v.state()).back(), "line 319");
        }},
-      // The last line had no line end: its entry reads the longer line now,
-      // and what was added after the old end is indexed as a line of its own.
+      // The last line had no line end: once the file grows it is read again
+      // from its start, so what was added to it stays one line with it.
       {"GrownInItsLastLine", Lines(0, 300) + "partial",
        20,
        [](LiveViewer& v, const fs::path& p, const Json&) {
          TickUntil(v, 301);
          Append(p, " more\nnext\n");
-         Json s = TickUntil(v, 303);
-         EXPECT_EQ(LineCount(s), 303);
+         Json s = TickUntil(v, 302);
+         EXPECT_EQ(LineCount(s), 302);
          v.send("key End");
          auto rows = Rows(v.state());
          ASSERT_GE(rows.size(), 3u);
-         EXPECT_EQ(rows[rows.size() - 3], "partial more");
-         EXPECT_EQ(rows[rows.size() - 2], " more");
+         EXPECT_EQ(rows[rows.size() - 3], "line 299");
+         EXPECT_EQ(rows[rows.size() - 2], "partial more");
          EXPECT_EQ(rows[rows.size() - 1], "next");
        }},
       // A first pass that reached the end starts no timer: the index stays.

@@ -250,26 +250,54 @@ TEST(LazyNumbering, AFileCutShorterInFollowModeIsNumberedAgain) {
   EXPECT_EQ(v->m_strStatus.ToUtf8(), "t.txt  lines " + std::to_string(ref.lineOf[top]) + "-2503 of 2503  100%  follow");
 }
 
-// A last line without its line end is an entry as it stands; what a writer
-// adds to it later becomes an entry of its own (its row reads from there),
-// which continues that line and carries no number.
+// A last line without its line end is an entry as it stands; once a writer
+// adds to it, it is read again from its start, so what was added stays in that
+// line (one entry, one number) whether it comes with its line end or in steps,
+// in 8-bit text and in UTF-16, with or without follow mode.
 TEST(LazyNumbering, ALastLineContinuedByAWriterIsOneLine) {
-  ViewerHarness h;
-  h.setSettings("[ScreenPosition]\nHeight=158\n[View]\nStatusLine=1\nLineNumbers=1\nFollow=1\n");
-  auto file = h.writeFile("t.txt", NumberedLines(12) + "half");
-  ASSERT_TRUE(h.start(Quote(file)));
-  COrvelaView* v = h.view();
-  ASSERT_EQ(v->m_lineIndex.Count(), 13u);
-  h.appendToFile(file, " done\nline 13\n");
-  h.advance(200);
-  ASSERT_EQ(v->m_lineIndex.Count(), 15u);
-  EXPECT_EQ(h.row(7), "half done");
-  EXPECT_EQ(h.row(8), " done");
-  EXPECT_EQ(h.row(9), "line 13");
-  EXPECT_EQ(v->m_rowLine[7], 13u);
-  EXPECT_EQ(v->m_rowLine[8], 0u);
-  EXPECT_EQ(v->m_rowLine[9], 14u);
-  EXPECT_EQ(v->m_strStatus.ToUtf8(), "t.txt  lines 6-14 of 14  100%  follow");
+  auto utf16 = [](const std::u16string& text) { return Utf16WithMark(text).substr(2); };
+  struct Case {
+    const char* name;
+    bool follow;
+    std::string start;
+    std::vector<std::string> steps;  // appended one tick apart
+  };
+  const std::vector<Case> cases = {
+      {"line end at once", true, NumberedLines(12) + "half", {" done\nline 13\n"}},
+      {"in steps", true, NumberedLines(12) + "half", {" do", "ne", "\nline 13\n"}},
+      {"CR before its LF", true, NumberedLines(12) + "half", {" done\r", "\nline 13\r\n"}},
+      {"without follow mode", false, NumberedLines(12) + "half", {" do", "ne\nline 13\n"}},
+      {"UTF-16", true, Utf16WithMark(u"line 0\nline 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\n"
+                                     u"line 8\nline 9\nline 10\nline 11\nhalf"),
+       {utf16(u" do"), utf16(u"ne\nline 13\n")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewerHarness h;
+    h.setSettings(std::string("[ScreenPosition]\nHeight=158\n[View]\nStatusLine=1\nLineNumbers=1\n") +
+                  (c.follow ? "Follow=1\n" : ""));
+    auto file = h.writeFile("t.txt", c.start);
+    ASSERT_TRUE(h.start(Quote(file)));
+    COrvelaView* v = h.view();
+    ASSERT_EQ(v->m_lineIndex.Count(), 13u);
+    // Without follow mode the ticks run only for a file the first pass did
+    // not finish; F starts them here, and Up leaves follow mode at once.
+    if (!c.follow) {
+      h.type("F");
+      h.key(0x26);
+    }
+    for (const std::string& step : c.steps) {
+      h.appendToFile(file, step);
+      h.advance(200);
+    }
+    EXPECT_EQ(v->m_lineIndex.Count(), 14u);
+    if (!c.follow) h.key(0x23);  // End: only follow mode composes in a tick
+    EXPECT_EQ(h.row(8), "half done");
+    EXPECT_EQ(h.row(9), "line 13");
+    EXPECT_EQ(v->m_rowLine[8], 13u);
+    EXPECT_EQ(v->m_rowLine[9], 14u);
+    EXPECT_EQ(v->m_strStatus.ToUtf8(), std::string("t.txt  lines 5-14 of 14  100%") + (c.follow ? "  follow" : ""));
+  }
 }
 
 }  // namespace
