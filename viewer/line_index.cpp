@@ -309,9 +309,10 @@ void COrvelaView::WatchFile() {
   // Cut shorter than what was indexed (a log truncated in place): index it
   // again from its start.
   if (file->GetLength() < m_nextIndexPos) {
+    m_indexFiller.Stop();  // the workers of the old text, before the index is cleared
     m_lineIndex.Clear();
     m_nextIndexPos = m_nIndexStart;
-    StartIndexWorkers();  // those of the old text are stopped
+    StartIndexWorkers();
     m_nTopLine = 0;
     m_numbers.Reset();
   }

@@ -67,6 +67,7 @@ COrvelaView::COrvelaView()
 }
 
 COrvelaView::~COrvelaView() {
+  m_indexFiller.Stop();  // its workers write to the index until they are stopped
   m_lineIndex.Release();
   if (m_nTimerId != 0 && m_hWnd) KillTimer(m_nTimerId);
   m_nTimerId = 0;
