@@ -118,6 +118,10 @@ void OneKindCold(const InputFile& in, const char* label, const char* codePage, i
   const std::uint64_t capacity = CapacityFor(in);
   Series index, cat, wc;
   double resident = 0;
+  // The file was just written: it is written out and read once first, so
+  // that no writeback is under way while the rounds are timed.
+  Evict(in.path);
+  RunDiscarding({"cat", in.path});
   for (int i = 0; i < runs; ++i) {
     resident = std::max(resident, Evict(in.path));
     index.seconds.push_back(TimeIndex(in.path, IndexMethod::compact, capacity, 1).seconds);
