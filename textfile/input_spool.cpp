@@ -15,18 +15,20 @@ namespace orvela::textfile {
 
 namespace {
 
-// Bytes read at a time from the input, and decoded at a time; the chunks
-// the reading thread fills while the writing one writes.
+// Compressed input read at a time.
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+// The chunks the reading thread fills while the writing one writes them.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kChunks = 4;
+// The first text decoded goes to the writer once this much is there, so
+// that the first screen need not wait for a whole chunk.
 constexpr std::size_t kFirstHandBytes = std::size_t{64} << 10;
 // Written at most at once, so that a spool that cannot grow loses little of
 // a piece that did not fit.
 constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
 // Room asked of the file system ahead of the writes, at a time: a file
 // system that allocates its blocks as writes come (ext4) writes into room
-// held ready about twice as fast.
+// held ready about a fifth faster.
 constexpr std::uint64_t kReserveBytes = std::uint64_t{64} << 20;
 // A line that grows beyond this while the input goes on is shown in part:
 // whatever arrives later of it is taken as a line of its own.
