@@ -12,8 +12,10 @@
 # tools/bench.sh whole [SIZE [RUNS [SIZE2]]] the whole program on logs of SIZE
 # and SIZE2 and on 100 M short lines; tools/bench.sh first-screen [SIZE...]
 # times the real program from start to its first paint on Xvfb and on a
-# pseudo-terminal (1G and 8G by default). Run it on a quiet machine: the
-# figures are wall times.
+# pseudo-terminal (1G and 8G by default); tools/bench.sh one [SIZE [RUNS
+# [NAME]]] times the index on one thread beside wc -l, and cold [SIZE [RUNS
+# [NAME]]] the same on files evicted from the page cache beside cat. Run it
+# on a quiet machine: the figures are wall times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/deps.sh"
