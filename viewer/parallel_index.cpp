@@ -87,6 +87,7 @@ void ParallelIndex::Cancel() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cancel = true;
+    m_cancelled.store(true, std::memory_order_relaxed);
   }
   m_forSlot.notify_all();
   m_forDrain.notify_all();
@@ -312,20 +313,27 @@ void ParallelIndex::PrepareIndexMemory() {
 
 void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot) {
   const std::size_t cs = m_cs;
-  auto finish = [&](bool failed, std::uint64_t next, std::uint64_t entries) {
+  std::uint32_t filled = 0;   // entries in the slot, published or not
+  std::uint64_t entries = 0;  // of the segment, in all
+  // Publishes what is left and ends the segment: done, or failed, in which
+  // case only what came before `next` counts.
+  auto finish = [&](bool failed, std::uint64_t next) {
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
+      m_published += filled - slot.filled;
+      slot.total += filled - slot.filled;
+      slot.filled = filled;
+      if (filled > 0) slot.next = next;
       if (failed)
         slot.failed = true;
-      else if (entries > 0)
-        slot.next = next;
       slot.done = !failed;
       m_doneBytes += (next > segment.first ? next : segment.bound) - segment.first;
       m_doneEntries += entries;
       wake = m_viewerWaiting;
     }
     if (wake) m_forViewer.notify_one();
+    PrepareIndexMemory();
   };
   // The first entry: the range's start, or behind the first line feed at or
   // after the segment's first byte. A segment without one has no entries:
@@ -334,14 +342,14 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
   if (segment.first != m_begin) {
     const std::uint64_t searchEnd = segment.last ? m_coverEnd : segment.bound;
     for (bool found = false; !found;) {
-      if (pos >= searchEnd) return finish(false, 0, 0);
+      if (pos >= searchEnd) return finish(false, 0);
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_cancel) return;
       }
       std::size_t available = 0;
       const BYTE* bytes = file.ScanBytesAt(pos, cs, available);
-      if (!bytes || available < cs) return finish(true, pos, 0);
+      if (!bytes || available < cs) return finish(true, pos);
       const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(available, searchEnd - pos)) / cs * cs;
       std::size_t at = span;
       if (cs == 1) {
@@ -361,9 +369,7 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
   }
   const std::uint64_t target = segment.last ? segment.bound : segment.bound + cs;
   file.Seek(static_cast<LONGLONG>(pos), CFile::begin);
-  std::uint32_t filled = 0;
-  std::uint64_t entries = 0;
-  for (;;) {
+  for (unsigned calls = 1;; ++calls) {
     if (pos >= target) {
       // Ended by the first line feed at or after the next segment's first
       // byte; a piece cut at the capacity there does not end it.
@@ -394,15 +400,22 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
     // The file ended before the range did: it was cut short meanwhile. What
     // this call found is dropped; the single-thread path goes on from the
     // last position published.
-    if (got.bEndOfFile) return finish(true, pos, entries);
+    if (got.bEndOfFile) return finish(true, pos);
     filled += got.nLines;
     entries += got.nLines;
     pos = file.GetReadPosition();
-    if (!Publish(slot, filled, pos)) return;
+    // Only the segment the viewer's thread takes from needs its entries
+    // published as they come; the others publish when they end (or fill
+    // their slot), which keeps the lock free for the viewer.
+    if (segment.number == m_headNumber.load(std::memory_order_acquire)) {
+      if (!Publish(slot, filled, pos)) return;
+    } else if (m_cancelled.load(std::memory_order_relaxed)) {
+      return;
+    }
     // A segment the viewer's thread will soon reach may wait to be sealed.
-    SealOne();
+    if (calls % 4 == 0) SealOne();
   }
-  finish(false, pos, entries);
+  finish(false, pos);
 }
 
 ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byteBudget) {
@@ -475,6 +488,7 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
         std::lock_guard<std::mutex> lock(m_mutex);
         m_headStart += slot->total;
         ++m_head;
+        m_headNumber.store(m_head, std::memory_order_release);
       }
       // m_next is already behind its last entry; a segment without entries
       // leaves it where the one before ended.

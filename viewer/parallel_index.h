@@ -19,6 +19,7 @@
 // spinning) until the viewer has taken them. Windows and slots together stay
 // within kMemoryBytes.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -154,6 +155,8 @@ class ParallelIndex {
   std::uint64_t m_segments = 0;     // their number, once all are given out
   std::uint64_t m_head = 0;         // the segment the viewer takes from
   std::uint64_t m_headStart = 0;    // the index's entry number of its first entry
+  std::atomic<std::uint64_t> m_headNumber{0};  // m_head, for a look without the lock
+  std::atomic<bool> m_cancelled{false};         // m_cancel, the same
   std::uint64_t m_doneBytes = 0, m_doneEntries = 0;
   std::uint64_t m_published = 0;  // entries published, in all
   std::uint64_t m_prepared = 0;   // the index's memory is resident up to this entry
