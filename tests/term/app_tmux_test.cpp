@@ -188,7 +188,11 @@ TEST_F(ViewerInTmux, FirstScreenIsDrawnBeforeTheFirstPassEnds) {
     return std::string(l);
   };
   TmuxSession tmux(80, 24);
-  const std::string env = "LD_PRELOAD=" + ShellQuote(shim) + " ORVELA_TEST_FAIL_FILE=/held.txt ORVELA_TEST_HOLD_FROM=" +
+  // A sanitizer build would refuse a library loaded ahead of its runtime.
+  std::string asan = "verify_asan_link_order=0";
+  if (const char* have = std::getenv("ASAN_OPTIONS"); have && *have) asan = std::string(have) + ":" + asan;
+  const std::string env = "ASAN_OPTIONS=" + ShellQuote(asan) + " LD_PRELOAD=" + ShellQuote(shim) +
+                          " ORVELA_TEST_FAIL_FILE=/held.txt ORVELA_TEST_HOLD_FROM=" +
                           std::to_string(1 << 20) + " ORVELA_TEST_HOLD_TO=" +
                           std::to_string(text.size() - (1 << 20)) + " ORVELA_TEST_HOLD_WHILE=" + ShellQuote(gate) +
                           " ORVELA_PAINT_MARK_FD=3";

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -245,7 +246,12 @@ TEST_F(EndToEnd, FirstScreenIsPaintedBeforeTheFirstPassEnds) {
   std::ofstream(gate) << "held\n";
   const int markFd = ::open(marks.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(markFd, 0);
+  // A sanitizer build would refuse a library loaded ahead of its runtime.
+  const char* had = std::getenv("ASAN_OPTIONS");
+  const std::string before = had ? had : "";
+  const std::string asan = before.empty() ? "verify_asan_link_order=0" : before + ":verify_asan_link_order=0";
   const std::map<std::string, std::string> env = {
+      {"ASAN_OPTIONS", asan},
       {"LD_PRELOAD", shim},
       {"ORVELA_TEST_FAIL_FILE", "/held.log"},
       {"ORVELA_TEST_HOLD_FROM", std::to_string(1 << 20)},
@@ -256,6 +262,7 @@ TEST_F(EndToEnd, FirstScreenIsPaintedBeforeTheFirstPassEnds) {
   viewer = std::make_unique<Child>(
       std::vector<std::string>{(dir / "orvela").string(), (dir / "held.log").string(), "Held"});
   for (const auto& [name, value] : env) unsetenv(name.c_str());
+  if (had != nullptr) setenv("ASAN_OPTIONS", before.c_str(), 1);
   ::close(markFd);
 
   // While the gate is shut the pass is stuck in a read: a mark now is a
