@@ -74,7 +74,7 @@ class InputSpool {
   // Waits until VisibleEnd() passes beyond, reading stops, or deadline.
   // True when there is more to read than beyond.
   bool WaitBeyond(std::uint64_t beyond, std::chrono::steady_clock::time_point deadline) const;
-  // Stops reading; what was read stays. Returns once the thread has ended.
+  // Stops reading; what was read stays. Returns once both threads have ended.
   void Stop();
 
  private:

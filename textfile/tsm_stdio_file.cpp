@@ -30,7 +30,7 @@ CTSMStdioFile::CTSMStdioFile()
   m_chunk.SetSize(kInitialChunkSize);
 }
 
-// The spool's thread stops (with its members) before the base class closes the file.
+// The spool's threads stop (with its members) before the base class closes the file.
 CTSMStdioFile::~CTSMStdioFile() = default;
 
 void CTSMStdioFile::Close() {

@@ -125,8 +125,8 @@ class ParallelIndex {
   // Seals ahead the whole blocks of one finished segment beyond the viewer's,
   // when there is one whose place in the index is known; false when none.
   bool SealOne();
-  // Appends n entries of the head slot from e (its entry `taken` on); gives
-  // how many the index took.
+  // Appends n entries of the head slot from its entry `taken` on; gives how
+  // many the index took.
   std::uint32_t AppendFromSlot(LinePositions& index, const Slot& slot, std::uint32_t taken, std::uint32_t n);
 
   const UINT m_nMax;
