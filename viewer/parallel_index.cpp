@@ -113,6 +113,10 @@ void ParallelIndex::Plan(CTSMStdioFile& file) {
   // comes after it may still be a line that the file's growth completes.
   std::uint64_t coverEnd = m_begin;
   std::uint64_t hi = m_begin + (m_end - m_begin) / m_cs * m_cs;
+  // Each step is read whole into one window, which starts up to 63 bytes
+  // (62 in UTF-16) before the position asked for.
+  const std::uint64_t window = static_cast<std::uint64_t>(file.m_window.GetSize());
+  const std::uint64_t step = std::min<std::uint64_t>(kPlanStep, window - 64 + m_cs);
   bool cancelled = false;
   while (hi > m_begin && coverEnd == m_begin) {
     {
@@ -120,7 +124,7 @@ void ParallelIndex::Plan(CTSMStdioFile& file) {
       cancelled = m_cancel;
     }
     if (cancelled) break;
-    const std::uint64_t lo = hi - m_begin > kPlanStep ? hi - kPlanStep : m_begin;
+    const std::uint64_t lo = hi - m_begin > step ? hi - step : m_begin;
     std::size_t available = 0;
     const BYTE* bytes = file.ScanBytesAt(lo, static_cast<std::size_t>(hi - lo), available);
     if (!bytes || available < hi - lo) break;  // cut short meanwhile: leave it all to one thread

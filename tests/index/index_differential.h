@@ -179,7 +179,7 @@ inline Index IndexIntoLinePositions(CTSMStdioFile& f, UINT nMax, std::size_t max
 // taken in blocks of budgetBytes bytes, into an index of maxLines entries.
 // An error when the workers did not start where they should.
 inline std::string IndexByWorkers(CTSMStdioFile& f, UINT nMax, std::size_t maxLines, ULONGLONG budgetBytes,
-                                  const orvela::viewer::ParallelIndexShape& shape, Index& index) {
+                                  const orvela::viewer::ParallelIndexShape& shape, Index& index, ULONGLONG& taken) {
   orvela::viewer::IndexFiller filler;
   const ULONGLONG start = f.GetReadPosition();
   bool started = false, running = false;
@@ -196,6 +196,7 @@ inline std::string IndexByWorkers(CTSMStdioFile& f, UINT nMax, std::size_t maxLi
   const bool lfIsByte = f.Encoding() != orvela::textfile::TextEncoding::singleByte || f.TextCodePage().LfIsAscii();
   if (started && running != (lfIsByte && f.GetLength() > start))
     return std::string("the workers ") + (running ? "started" : "did not start");
+  taken = filler.TakenFromWorkers();
   return {};
 }
 
@@ -240,6 +241,7 @@ inline std::string CompareWorkers(const CString& path, UINT nMax, std::size_t ma
   shapes.push_back({2, sizes[1], 2, 640});
   shapes.push_back({4, 0, 0, 0});
   const ULONGLONG budgets[] = {~ULONGLONG{0}, 1, 3000};
+  ULONGLONG taken[3] = {0, 0, 0};  // entries from the workers, shape by shape
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     CTSMStdioFile f;
     if (!f.Open(path, kViewerFlags)) return "cannot open the file";
@@ -247,9 +249,14 @@ inline std::string CompareWorkers(const CString& path, UINT nMax, std::size_t ma
     const std::string shown = where + ", " + std::to_string(shapes[i].threads) + " workers, segments of " +
                               std::to_string(shapes[i].segmentBytes) + " bytes, slots of " +
                               std::to_string(shapes[i].slotEntries) + ", blocks of " + std::to_string(budgets[i]);
-    if (auto e = IndexByWorkers(f, nMax, maxLines, budgets[i], shapes[i], workers); !e.empty()) return shown + ": " + e;
+    if (auto e = IndexByWorkers(f, nMax, maxLines, budgets[i], shapes[i], workers, taken[i]); !e.empty())
+      return shown + ": " + e;
     if (auto e = CompareIndexes(reference, workers, shown, false); !e.empty()) return e;
   }
+  // Smaller segments only give the workers more of the file, whatever their
+  // window: where those of the default shape measured lines, so did they.
+  if (taken[2] > 0 && (taken[0] == 0 || taken[1] == 0))
+    return where + ": workers with small windows gave no entry, those with the default one " + std::to_string(taken[2]);
   // Full at a third of the entries, and one before the end.
   for (std::size_t capacity : {reference.entries.size() / 3, reference.entries.size() - 1}) {
     if (reference.entries.empty() || capacity == 0 || capacity >= maxLines) continue;
@@ -262,7 +269,9 @@ inline std::string CompareWorkers(const CString& path, UINT nMax, std::size_t ma
     CTSMStdioFile f;
     if (!f.Open(path, kViewerFlags)) return "cannot open the file";
     const std::string shown = where + ", workers, index full at " + std::to_string(capacity);
-    if (auto e = IndexByWorkers(f, nMax, capacity, 3000, shapes[0], workers); !e.empty()) return shown + ": " + e;
+    ULONGLONG fromWorkers = 0;
+    if (auto e = IndexByWorkers(f, nMax, capacity, 3000, shapes[0], workers, fromWorkers); !e.empty())
+      return shown + ": " + e;
     if (auto e = CompareIndexes(limited, workers, shown, false); !e.empty()) return e;
   }
   return {};
