@@ -207,14 +207,18 @@ void ParallelIndex::Work(std::size_t worker) {
   }
 }
 
+void ParallelIndex::PublishLocked(Slot& slot, std::uint32_t filled) {
+  m_published += filled - slot.filled;
+  slot.total += filled - slot.filled;
+  slot.filled = filled;
+}
+
 bool ParallelIndex::Publish(Slot& slot, std::uint32_t filled, std::uint64_t next) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_cancel) return false;
-    m_published += filled - slot.filled;
-    slot.total += filled - slot.filled;
-    slot.filled = filled;
+    PublishLocked(slot, filled);
     slot.next = next;
     wake = m_viewerWaiting;
   }
@@ -325,12 +329,9 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      m_published += filled - slot.filled;
-      slot.total += filled - slot.filled;
-      slot.filled = filled;
+      PublishLocked(slot, filled);
       if (filled > 0) slot.next = next;
-      if (failed)
-        slot.failed = true;
+      slot.failed = failed;
       slot.done = !failed;
       m_doneBytes += (next > segment.first ? next : segment.bound) - segment.first;
       m_doneEntries += entries;
@@ -385,9 +386,7 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
     if (filled == m_slotEntries) {
       // Full: wait until the viewer has taken them all.
       std::unique_lock<std::mutex> lock(m_mutex);
-      m_published += filled - slot.filled;
-      slot.total += filled - slot.filled;
-      slot.filled = filled;
+      PublishLocked(slot, filled);
       slot.next = pos;
       if (m_viewerWaiting) m_forViewer.notify_one();
       slot.full = true;

@@ -119,6 +119,8 @@ class ParallelIndex {
   std::uint64_t SegmentBytes() const;
   void Cancel();
   // Publishes filled entries up to `next`; false when the work was cancelled.
+  // PublishLocked, with m_mutex held, only counts them in.
+  void PublishLocked(Slot& slot, std::uint32_t filled);
   bool Publish(Slot& slot, std::uint32_t filled, std::uint64_t next);
   // Makes the index's memory resident for the entries published so far.
   void PrepareIndexMemory();
