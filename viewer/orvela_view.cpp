@@ -155,16 +155,17 @@ void COrvelaView::ShowFirstScreenEarly() {
   if (m_lineIndex.Count() < static_cast<UINT>(m_nVisibleRows > 0 ? m_nVisibleRows : 0)) return;
   m_bFirstScreenShown = TRUE;
   // The closing steps of the first update, done now as well: each of them
-  // gives the same result again at the end of the pass. Composition moves
-  // the read position, from which the pass goes on.
+  // gives the same result again at the end of the pass. Composition (also
+  // that of a frame that finishing resizes) moves the read position, from
+  // which the pass goes on.
   CTSMStdioFile* file = static_cast<COrvelaApp*>(AfxGetApp())->m_pTextFile;
   const ULONGLONG resume = file->GetReadPosition();
   AttachLineNumbers();
   ComposeFirstScreen();
-  file->Seek(static_cast<LONGLONG>(resume), CFile::begin);
   static_cast<COrvelaApp*>(AfxGetApp())->ShowMainFrameEarly();
   UpdateWindow();
   AfxPresentWhileBusy();
+  file->Seek(static_cast<LONGLONG>(resume), CFile::begin);
   m_nextEarlyStatus = std::chrono::steady_clock::now() + kEarlyStatusEvery;
 }
 
