@@ -120,7 +120,7 @@ class CTSMStdioFile : public CFile {
 
   // The members the tests and the fast path look at, in declaration order.
   ULONGLONG m_windowPos;         // file position of m_window[0]
-  CArray<BYTE, BYTE> m_window;   // the read window, kWindowSize bytes
+  CArray<BYTE, BYTE> m_window;   // the read window, kWindowSize bytes (OpenToScan: as asked)
   DWORD m_nWindowBytes;          // valid bytes in m_window; 0: empty
   ULONGLONG m_readPos;           // the logical read position
   CString m_strPiece;            // the last piece ReadLinePiece produced
