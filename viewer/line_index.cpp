@@ -91,6 +91,7 @@ void COrvelaView::RunFirstIndexPass() {
     }
     batch.Measure(now);
     if (m_lineIndex.Count() >= m_nMaxLines) {
+      m_indexFiller.Stop();  // nothing more can be taken from the workers
       AfxMessageBox(IDS_MAX_LINES_OVERFLOW, MB_OK, static_cast<UINT>(-1));
       break;
     }
@@ -158,6 +159,7 @@ void COrvelaView::ReportInputStop() {
 
 BOOL COrvelaView::StopIndexingWhenFull() {
   if (m_lineIndex.Count() < m_nMaxLines) return FALSE;
+  m_indexFiller.Stop();
   // No more can be shown: input still arriving is read no further.
   CTSMStdioFile* file = App()->m_pTextFile;
   if (file->Spool()) file->StopInput();

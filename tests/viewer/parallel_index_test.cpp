@@ -155,3 +155,23 @@ TEST(ParallelIndexView, EscapeWhileWorkersRunEndsTheViewer) {
   EXPECT_TRUE(h.ended());
   EXPECT_EQ(h.exitCode(), 0);
 }
+
+// An index that is full, whether before the first read (a capacity of 0) or
+// in a tick, takes nothing more: no worker is left running behind it.
+TEST(ParallelIndexView, AFullIndexLeavesNoWorkersRunning) {
+  struct Full {
+    const char* capacity;
+    unsigned readCost;
+  };
+  for (const Full& f : {Full{"0", 0}, Full{"7000", 20}}) {
+    ViewerHarness h;
+    h.setSettings(std::string("[Alloc]\nMaxNumLines=") + f.capacity + "\n[Index]\nThreads=4\n");
+    const auto file = h.writeFile("t.txt", Text(9000));
+    h.desktop().setReadCost(f.readCost);
+    ASSERT_TRUE(h.start(Quote(file)));
+    h.desktop().setReadCost(0);
+    h.advance(100000);
+    EXPECT_EQ(h.view()->m_lineIndex.Count(), static_cast<UINT>(std::stoul(f.capacity))) << f.capacity;
+    EXPECT_FALSE(h.view()->m_indexFiller.Running()) << f.capacity;
+  }
+}
