@@ -144,7 +144,8 @@ TEST(ReadError, InATickTheIndexWaitsAndGoesOnOnceReadsWork) {
     v.send("tick 200000");
     s = v.state();
   }
-  // The line that the failure cut in two is indexed as two entries.
+  // The line that the failure cut is read again from its start once reads
+  // work, so it stays one entry.
   EXPECT_GE(LineCount(s), 50000);
   EXPECT_LE(LineCount(s), 50001);
   v.send("key End");
