@@ -30,8 +30,9 @@ constexpr std::size_t kWriteBytes = std::size_t{64} << 10;
 // system that allocates its blocks as writes come (ext4) writes into room
 // held ready about a fifth faster.
 constexpr std::uint64_t kReserveBytes = std::uint64_t{64} << 20;
-// A line that grows beyond this while the input goes on is shown in part:
-// whatever arrives later of it is taken as a line of its own.
+// A line that grows beyond this while the input goes on is shown in part,
+// as a file's last line without its line end is; the index reads it on from
+// its last piece once more of it is shown.
 constexpr std::uint64_t kHeldLineBytes = std::uint64_t{1} << 20;
 
 }  // namespace
