@@ -168,8 +168,23 @@ TEST_F(StandardInputInTmux, ASpoolThatRunsOutOfSpaceKeepsWhatWasReadAndSaysWhy) 
   std::ofstream(dir_ + "/Orvela.INI") << "[Alloc]\nMaxNumLines=1000000\n";
   TmuxSession tmux(80, 24);
   ASSERT_TRUE(tmux.run(piped("seq 1 1000000", small)));  // 6.9 MB
-  // The box says how much was read, where, and why no more.
-  ASSERT_TRUE(tmux.waitForText("Reading stopped after 1048576 bytes: the temporary file in")) << tmux.dump();
+  // The box says how much was read, where, and why no more. How much fits
+  // depends on where the pipe's reads cut the writes: a piece of at most
+  // 64 KiB that does not fit whole is not counted, so up to that much less
+  // than the 1 MiB is kept.
+  const std::string told = "Reading stopped after ";
+  long stored = -1;
+  ASSERT_TRUE(tmux.waitFor([&](const std::vector<std::string>& s) {
+    for (const std::string& row : s) {
+      const std::size_t at = row.find(told);
+      if (at == std::string::npos || row.find(" bytes: the temporary file in", at) == std::string::npos) continue;
+      stored = std::atol(row.c_str() + at + told.size());
+      return true;
+    }
+    return false;
+  })) << tmux.dump();
+  EXPECT_GT(stored, 1048576 - 65536) << tmux.dump();
+  EXPECT_LE(stored, 1048576) << tmux.dump();
   EXPECT_TRUE(tmux.waitForText(small + " cannot grow (No space left on device)")) << tmux.dump();
   EXPECT_TRUE(tmux.waitForText("[ OK ]")) << tmux.dump();
   tmux.keys({"Enter"});
