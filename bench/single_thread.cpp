@@ -179,6 +179,7 @@ void IndexFileRows(const std::string& path, const char* codePage, int runs, cons
   on.adviseSequential = off.find("advice") == std::string::npos;
   on.wholeBlocks = off.find("blocks") == std::string::npos;
   on.avx512 = off.find("avx512") == std::string::npos;
+  on.mapped = off.find("mapped") == std::string::npos;
   textfile::SetSpeedUps(on);
   const std::uint64_t capacity = std::min<std::uint64_t>(std::filesystem::file_size(path) + 16, 0x7FFFFFFF);
   Series s;

@@ -13,6 +13,7 @@
 #include <bit>
 
 #include "platform/code_page.h"
+#include "platform/mapped_reading.h"
 #include "textfile/line_scan.h"
 #include "textfile/speed_ups.h"
 #include "textfile/tsm_stdio_file.h"
@@ -43,6 +44,10 @@ CTSMStdioFile::SkippedLines CTSMStdioFile::SkipLines(UINT nMax, ULONGLONG* pPosi
   while (result.nLines < nCapacity) {
     // Most lines are settled in the window; the one that is not (it crosses
     // the window's end, or needs the piece rules) is taken on its own.
+    // Scanned in place where the file is mapped; the read window takes
+    // the rest.
+    result.nLines += SkipLinesMapped(nMax, pPositions + result.nLines, nCapacity - result.nLines, budgetEnd);
+    if (result.nLines == nCapacity || (result.nLines > 0 && m_readPos >= budgetEnd)) break;
     result.nLines += SkipLinesInWindow(nMax, pPositions + result.nLines, nCapacity - result.nLines, budgetEnd);
     if (result.nLines == nCapacity || (result.nLines > 0 && m_readPos >= budgetEnd)) break;
     const ULONGLONG p = m_readPos;
@@ -367,6 +372,26 @@ UINT SettleLines(const WindowLines& in, std::size_t& line) {
   return SettleLinesBy16<kCs, kUtf8>(in, line);
 }
 
+UINT SettleLinesIn(TextEncoding encoding, const WindowLines& in, std::size_t& line) {
+  if (encoding == TextEncoding::utf16le) return SettleLines<2, false>(in, line);
+  if (encoding == TextEncoding::utf8) return SettleLines<1, true>(in, line);
+  return SettleLines<1, false>(in, line);
+}
+
+// A scan of mapped bytes, run under the fault guard: it reads the mapping
+// and writes only the positions and these fields.
+struct MappedScan {
+  WindowLines in;
+  TextEncoding encoding;
+  std::size_t line;
+  UINT lines;
+};
+
+void ScanMapped(void* context) {
+  MappedScan& scan = *static_cast<MappedScan*>(context);
+  scan.lines = SettleLinesIn(scan.encoding, scan.in, scan.line);
+}
+
 }  // namespace
 
 UINT CTSMStdioFile::SkipLinesInWindow(UINT nMax, ULONGLONG* pPositions, UINT nRoom, ULONGLONG budgetEnd) {
@@ -390,15 +415,45 @@ UINT CTSMStdioFile::SkipLinesInWindow(UINT nMax, ULONGLONG* pPositions, UINT nRo
   in.room = nRoom;
   in.budgetEnd = budgetEnd;
   std::size_t line = static_cast<std::size_t>(m_readPos - m_windowPos);
-  UINT n = 0;
-  if (utf16)
-    n = SettleLines<2, false>(in, line);
-  else if (encoding == TextEncoding::utf8)
-    n = SettleLines<1, true>(in, line);
-  else
-    n = SettleLines<1, false>(in, line);
+  const UINT n = SettleLinesIn(encoding, in, line);
   m_readPos = m_windowPos + line;
   return n;
+}
+
+UINT CTSMStdioFile::SkipLinesMapped(UINT nMax, ULONGLONG* pPositions, UINT nRoom, ULONGLONG budgetEnd) {
+  if (!m_bMayMap || nRoom == 0 || !orvela::textfile::MappedScanningOn()) return 0;
+  const TextEncoding encoding = Encoding();
+  if (!SearchCanDecide(nMax, encoding)) return 0;
+  const bool utf16 = encoding == TextEncoding::utf16le;
+  // A mapping starts on a page, so an odd position in UTF-16 (only a last
+  // odd byte has one) is left to the read window.
+  if (utf16 && (m_readPos & 1)) return 0;
+  if (!m_mapping.Covers(m_readPos) && !MapAt(m_readPos)) return 0;
+  MappedScan scan;
+  scan.in.bytes = m_mapping.Data();
+  scan.in.end = utf16 ? m_mapping.Length() & ~std::size_t{1} : m_mapping.Length();
+  scan.in.base = m_mapping.Offset();
+  scan.in.limit = nMax - 1;
+  scan.in.positions = pPositions;
+  scan.in.room = nRoom;
+  scan.in.budgetEnd = budgetEnd;
+  scan.encoding = encoding;
+  scan.line = static_cast<std::size_t>(m_readPos - m_mapping.Offset());
+  scan.lines = 0;
+  // The processor's features are looked up once, outside the guard.
+  (void)orvela::textfile::HaveAvx512();
+  const bool completed = orvela::platform::RunGuarded(m_mapping.Data(), m_mapping.PageSpan(), ScanMapped, &scan);
+  const ULONGLONG end = m_mapping.Offset() + scan.line;
+  // A file cut short while mapped faults beyond its last page, but reads
+  // as zeros in it: what the scan took must still be the file's. Otherwise
+  // the read window goes on from where the scan began, as it would have.
+  if (!completed || (scan.lines > 0 && !StillHolds(end))) {
+    m_mapping.Unmap();
+    m_bMayMap = false;
+    return 0;
+  }
+  m_readPos = end;
+  return scan.lines;
 }
 
 bool CTSMStdioFile::SkipLineBySearch(UINT nMax, BOOL& bDelivered) {

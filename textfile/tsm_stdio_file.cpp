@@ -34,17 +34,47 @@ CTSMStdioFile::CTSMStdioFile()
 CTSMStdioFile::~CTSMStdioFile() = default;
 
 void CTSMStdioFile::Close() {
+  DropMapping();
   ReleaseSpool();
   CFile::Close();
 }
 
 void CTSMStdioFile::Abort() {
+  DropMapping();
   ReleaseSpool();
   CFile::Abort();
 }
 
 const orvela::platform::CodePage& CTSMStdioFile::TextCodePage() const {
   return m_codePage ? *m_codePage : orvela::platform::SystemCodePage();
+}
+
+void CTSMStdioFile::DropMapping() {
+  m_mapping.Unmap();
+  m_bMayMap = false;
+}
+
+bool CTSMStdioFile::MapAt(ULONGLONG pos) {
+  m_mapping.Unmap();
+  std::uint64_t length = 0;
+  int error = 0;
+  if (!orvela::platform::GetFileLength(m_hFile, length, error) || pos >= length ||
+      length - pos < orvela::textfile::LeastMappedBytes())
+    return false;
+  const std::size_t page = orvela::platform::MappingPageSize();
+  const ULONGLONG start = pos / page * page;
+  const std::size_t bytes = static_cast<std::size_t>(std::min<ULONGLONG>(kMappedChunkBytes, length - start));
+  if (!m_mapping.Map(m_hFile, start, bytes)) {
+    m_bMayMap = false;  // the file system cannot map it: the window reads it
+    return false;
+  }
+  return true;
+}
+
+bool CTSMStdioFile::StillHolds(ULONGLONG end) const {
+  std::uint64_t length = 0;
+  int error = 0;
+  return orvela::platform::GetFileLength(m_hFile, length, error) && length >= end;
 }
 
 void CTSMStdioFile::ReleaseSpool() {
@@ -179,6 +209,7 @@ BOOL CTSMStdioFile::OpenAndProbe(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExc
   }
   BOOL opened = CFile::Open(lpszFileName, (nOpenFlags & ~kTypeBits) | typeBinary, pError);
   if (opened) Seek(bMark ? 2 : 0, begin);
+  m_bMayMap = opened && (nOpenFlags & kWriteBits) == 0;
   return opened;
 }
 

@@ -12,6 +12,7 @@
 #include "framework/file.h"
 #include "framework/string.h"
 #include "platform/code_page.h"
+#include "platform/mapped_reading.h"
 #include "textfile/input_spool.h"
 #include "textfile/piece_rules.h"
 
@@ -134,6 +135,15 @@ class CTSMStdioFile : public CFile {
   bool m_bAdvisedSequential = false;  // the system was told so, for this descriptor
   BOOL m_bReadFailed = FALSE;
   std::optional<orvela::platform::CodePage> m_codePage;
+  // SkipLines measures the lines of a regular file opened by name for
+  // reading in place, in a mapping of part of it, instead of copying it into
+  // the window; after a fault there (the file was cut short) the window
+  // alone reads it until it is opened again.
+  orvela::platform::FileMapping m_mapping;
+  bool m_bMayMap = false;
+  // Larger parts only add to the resident pages: the system maps and unmaps
+  // each page of the cache alike, and that, not the calls, is the cost.
+  static constexpr std::size_t kMappedChunkBytes = 16u << 20;
 
   // The base file's read, with a failure taken as the end of the data.
   UINT ReadFromFile(BYTE* dest, UINT count);
@@ -167,6 +177,17 @@ class CTSMStdioFile : public CFile {
   // search settles, block by block of 64 bytes; returns at the first line
   // that needs SkipLine, leaving the read position at its start.
   UINT SkipLinesInWindow(UINT nMax, ULONGLONG* pPositions, UINT nRoom, ULONGLONG budgetEnd);
+  // The same in the mapping, from the read position, mapping the part of
+  // the file there first; under the fault guard. 0, with nothing changed,
+  // where the file is not mapped, where the first line needs SkipLine, or
+  // where the scan met a file cut short (which ends the mapping).
+  UINT SkipLinesMapped(UINT nMax, ULONGLONG* pPositions, UINT nRoom, ULONGLONG budgetEnd);
+  // Maps the file from the page of pos on, kMappedChunkBytes or up to its
+  // end; false where it is too short there or cannot be mapped.
+  bool MapAt(ULONGLONG pos);
+  // Whether the file still holds its bytes up to end.
+  bool StillHolds(ULONGLONG end) const;
+  void DropMapping();
   // SkipLine without the piece rules, for the lines a search can settle:
   // false, with nothing changed, when the line needs the piece rules.
   bool SkipLineBySearch(UINT nMax, BOOL& bDelivered);

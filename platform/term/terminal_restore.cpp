@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/mapped_reading.h"
+
 namespace orvela::platform::term {
 namespace {
 
@@ -60,13 +62,21 @@ void WriteAll(int fd, const char* data, std::size_t length) {
   }
 }
 
-void OnFatalSignal(int sig) {
+void OnFatalSignal(int sig, siginfo_t* info, void*) {
+  // A fault of a guarded scan of a mapped file ends that scan, not the
+  // program, whichever of the two handlers came last.
+  RecoverGuardedFault(sig, info);
   int saved = errno;
   RestoreTerminalNow();
   errno = saved;
-  // SA_RESETHAND put the default action back: the signal, delivered again
-  // once this handler returns (or, for a fault, the instruction that faults
-  // again), ends the process with its usual status and core dump.
+  // With the default action back, the signal, delivered again once this
+  // handler returns (or, for a fault, the instruction that faults again),
+  // ends the process with its usual status and core dump. It is put back
+  // here rather than on entry, so that a recovered fault keeps the handler.
+  struct sigaction fallback = {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(sig, &fallback, nullptr);
   ::raise(sig);
 }
 
@@ -102,11 +112,11 @@ void InstallTerminalGuard(int fd) {
     if (::sigaction(g_signals[i], nullptr, &current) != 0) continue;
     if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
     struct sigaction action = {};
-    action.sa_handler = OnFatalSignal;
+    action.sa_sigaction = OnFatalSignal;
     // No other signal interrupts the restoring: the first one gives the
     // terminal back, and the rest end the process after it.
     sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | (ownStack ? SA_ONSTACK : 0);
+    action.sa_flags = SA_SIGINFO | (ownStack ? SA_ONSTACK : 0);
     g_installed[i] = ::sigaction(g_signals[i], &action, &g_previous[i]) == 0;
   }
   std::terminate_handler previous = std::set_terminate(OnTerminate);
@@ -124,7 +134,12 @@ void ArmTerminalGuard(std::string undoSequence) {
 void RemoveTerminalGuard() {
   g_armed = 0;
   for (int i = 0; i < g_signalCount; ++i) {
-    if (g_installed[i]) ::sigaction(g_signals[i], &g_previous[i], nullptr);
+    // A handler put in place after this one (the mapped reading's, which
+    // hands what is not its own to this one) stays.
+    struct sigaction current;
+    if (g_installed[i] && ::sigaction(g_signals[i], nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) &&
+        current.sa_sigaction == OnFatalSignal)
+      ::sigaction(g_signals[i], &g_previous[i], nullptr);
     g_installed[i] = false;
   }
   std::set_terminate(g_previousTerminate);

@@ -9,6 +9,8 @@
 //   ORVELA_TEST_FAIL_ERRNO   EIO (the default) or EAGAIN ("no data now")
 //   ORVELA_TEST_POLL_EVENTS  set: the file polls as a stream of events
 //                            (readable, never writable), as /proc/kmsg does
+// The target is never mapped (mmap fails with ENODEV, as on a file system
+// that cannot map), so that every byte of it comes through these reads.
 // Or reads are held up, as on a disk that stalls (the display tests make the
 // first pass long with it); with only these set, no read fails:
 //   ORVELA_TEST_HOLD_FROM    a byte offset: reads that start at it or beyond
@@ -16,6 +18,7 @@
 //   ORVELA_TEST_HOLD_WHILE   a path: ... wait while it exists
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@ namespace {
 
 using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
 using PollFn = int (*)(struct pollfd*, nfds_t, int);
+using MmapFn = void* (*)(void*, size_t, int, int, int, off_t);
 
 const char* Env(const char* name) {
   const char* v = std::getenv(name);
@@ -104,6 +108,24 @@ extern "C" {
 ssize_t pread(int fd, void* buf, size_t count, off_t offset) { return Pread("pread", fd, buf, count, offset); }
 ssize_t pread64(int fd, void* buf, size_t count, off_t offset) {
   return Pread("pread64", fd, buf, count, offset);
+}
+
+void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+  static std::atomic<MmapFn> real{nullptr};
+  MmapFn fn = real.load();
+  if (!fn) {
+    fn = reinterpret_cast<MmapFn>(::dlsym(RTLD_NEXT, "mmap"));
+    real.store(fn);
+  }
+  if (fd >= 0 && IsTarget(fd)) {
+    errno = ENODEV;
+    return MAP_FAILED;
+  }
+  return fn(addr, length, prot, flags, fd, offset);
+}
+
+void* mmap64(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+  return mmap(addr, length, prot, flags, fd, offset);
 }
 
 int poll(struct pollfd* fds, nfds_t nfds, int timeout) {

@@ -9,6 +9,7 @@
 #include "tests/index/index_differential.h"
 #include "tests/platform/test_files.h"
 #include "textfile/line_scan.h"
+#include "textfile/speed_ups.h"
 
 using orvela::indexcheck::CompareFile;
 using orvela::testing::CodePageScope;
@@ -324,3 +325,34 @@ TEST(IndexDifferentialChunk, AFileThatGrows) {
     EXPECT_EQ(orvela::indexcheck::CompareCalls(r, s, 2047, g.name + ", after"), "");
   }
 }
+
+// The same files with the lines measured in a mapping of the file, which
+// only files of 1 MiB or more take otherwise: the same index, entry for
+// entry, as ReadString's.
+class IndexDifferentialMapped : public ::testing::TestWithParam<int> {};
+
+TEST_P(IndexDifferentialMapped, GeneratedFilesAndMixes) {
+  struct Hold {
+    Hold() { orvela::textfile::MapEvenSmallFiles(true); }
+    ~Hold() { orvela::textfile::MapEvenSmallFiles(false); }
+  } hold;
+  switch (GetParam()) {
+    case 0: ExpectSameIndex(EightBitFiles(), {2047, 1, 3, 128, 300}, "UTF-8"); break;
+    case 1:
+      ExpectSameIndex(EightBitFiles(), {2047, 3}, "ISO-8859-1");
+      ExpectSameIndex(EightBitFiles(), {2047}, "IBM037");
+      break;
+    case 2: ExpectSameIndex(Utf16Files(), {2047, 2, 300}, "UTF-8"); break;
+    default:
+      ExpectSameIndex({{"8-bit mix", RandomMix(21, 1u << 19)}}, {2047, 3}, "UTF-8");
+      ExpectSameIndex({{"UTF-16 mix, odd length", RandomMix16(23, 1u << 18)}}, {2047}, "UTF-8");
+      break;
+  }
+}
+
+std::string MappedSetName(const ::testing::TestParamInfo<int>& info) {
+  static const char* const names[] = {"EightBitUtf8", "EightBitSingleByte", "Utf16", "Mixes"};
+  return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, IndexDifferentialMapped, ::testing::Values(0, 1, 2, 3), MappedSetName);
