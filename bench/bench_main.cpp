@@ -10,9 +10,9 @@
 // orvela-bench one [SIZE [RUNS [NAME]]]: the index on one thread beside
 // wc -l, the median of RUNS (7) rounds; orvela-bench cold [SIZE [RUNS
 // [NAME]]]: the same on files evicted from the page cache before every run,
-// beside cat; orvela-bench file PATH [CODE PAGE [RUNS [OFF]]]: the index of
-// an existing file, with the speed-ups OFF names turned off (avx2, advice,
-// blocks, avx512).
+// beside cat (a fifth argument OFF for both as below); orvela-bench file PATH
+// [CODE PAGE [RUNS [OFF]]]: the index of an existing file, with the speed-ups
+// OFF names turned off (avx2, advice, blocks, avx512, mapped).
 // orvela-bench input [SIZE [RUNS [NAME]]]: a log of SIZE (1G) compressed with gzip
 // and zstd and piped through cat, viewed through the spool, beside zcat,
 // zstdcat and cat piped to wc -l; RUNS runs each (5), the medians; NAME
@@ -166,12 +166,13 @@ void SpeedUpRows(const InputFile& in, const char* label, const char* codePage) {
     const char* name;
     orvela::textfile::SpeedUps on;
   };
-  const Config configs[] = {{"all on", {true, true, true, true}},
-                            {"AVX-512 off", {true, true, true, false}},
-                            {"AVX2 off", {false, true, true, true}},
-                            {"advice off", {true, false, true, true}},
-                            {"whole blocks off", {true, true, false, true}},
-                            {"all off", {false, false, false, false}}};
+  const Config configs[] = {{"all on", {true, true, true, true, true}},
+                            {"AVX-512 off", {true, true, true, false, true}},
+                            {"AVX2 off", {false, true, true, true, true}},
+                            {"advice off", {true, false, true, true, true}},
+                            {"whole blocks off", {true, true, false, true, true}},
+                            {"mapping off", {true, true, true, true, false}},
+                            {"all off", {false, false, false, false, false}}};
   std::printf("\n%s, %s (%llu lines):\n", label, codePage, static_cast<unsigned long long>(in.lines));
   std::printf("  %-18s %9s %9s %12s\n", "SkipLines", "MB/s", "seconds", "vs all on");
   IndexRun first;
@@ -468,6 +469,8 @@ int main(int argc, char** argv) {
       const std::uint64_t size = ParseSize(argc > 2 ? argv[2] : "1G");
       const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
       const std::string only = argc > 4 ? argv[4] : "";
+      // A fifth argument names speed-ups to turn off, as for "file".
+      if (argc > 5) orvela::textfile::SetSpeedUps(SpeedUpsWithout(argv[5]));
       ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
       PrintMachine(dir.path(), size);
       if (mode == "one")

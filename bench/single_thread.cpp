@@ -172,15 +172,19 @@ void ColdRows(const ScratchDir& dir, std::uint64_t bytes, int runs, const std::s
   });
 }
 
-void IndexFileRows(const std::string& path, const char* codePage, int runs, const std::string& off) {
-  UseCodePage(codePage);
+textfile::SpeedUps SpeedUpsWithout(const std::string& off) {
   textfile::SpeedUps on;
   on.avx2 = off.find("avx2") == std::string::npos;
   on.adviseSequential = off.find("advice") == std::string::npos;
   on.wholeBlocks = off.find("blocks") == std::string::npos;
   on.avx512 = off.find("avx512") == std::string::npos;
   on.mapped = off.find("mapped") == std::string::npos;
-  textfile::SetSpeedUps(on);
+  return on;
+}
+
+void IndexFileRows(const std::string& path, const char* codePage, int runs, const std::string& off) {
+  UseCodePage(codePage);
+  textfile::SetSpeedUps(SpeedUpsWithout(off));
   const std::uint64_t capacity = std::min<std::uint64_t>(std::filesystem::file_size(path) + 16, 0x7FFFFFFF);
   Series s;
   IndexRun r;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/input_files.h"
+#include "textfile/speed_ups.h"
 
 namespace orvela::bench {
 
@@ -17,8 +18,12 @@ void SingleThreadRows(const ScratchDir& dir, std::uint64_t bytes, int runs, cons
 // and wc -l, each on the file just evicted from the page cache.
 void ColdRows(const ScratchDir& dir, std::uint64_t bytes, int runs, const std::string& only);
 
+// The speed-ups but those that `off` names ("avx2", "avx512", "advice",
+// "blocks", "mapped").
+textfile::SpeedUps SpeedUpsWithout(const std::string& off);
+
 // The index of an existing file, `runs` times, for profiling; `off` names
-// the speed-ups to turn off ("avx2", "avx512", "advice", "blocks").
+// the speed-ups to turn off, as above.
 void IndexFileRows(const std::string& path, const char* codePage, int runs, const std::string& off);
 
 }  // namespace orvela::bench
