@@ -22,6 +22,11 @@ constexpr std::size_t kPlanStep = 64 * 1024;
 constexpr std::uint64_t kLeastSegment = 64 * 1024;
 // The index's memory is made resident this many entries at a time.
 constexpr std::uint64_t kPrepareEntries = 1 << 16;
+// At most this many in one step (about 2 MiB of records, a huge page), and
+// by at most kMostPreparing workers at a time: the system zeroes the pages,
+// and more threads at it only wait for each other.
+constexpr std::uint64_t kPrepareStep = 1 << 20;
+constexpr unsigned kMostPreparing = 3;
 constexpr std::uint64_t kMostSegment = 32 << 20;
 
 // Whether the cs bytes at p are a line feed.
@@ -152,9 +157,10 @@ void ParallelIndex::Plan(CTSMStdioFile& file) {
 std::uint64_t ParallelIndex::SegmentBytes() const {
   if (m_shape.segmentBytes != 0) return m_shape.segmentBytes;
   // Segments of about half a slot's entries, judged by the entries a byte
-  // so far (at first as for lines of 32 bytes), and at least four for each
-  // worker, so that all finish at about the same time.
-  const double density = static_cast<double>(m_doneEntries + 64) / static_cast<double>(m_doneBytes + 64 * 32);
+  // so far (at first as for lines of 8 bytes, so that the first segments of
+  // a file of short lines do not overfill their slots), and at least four
+  // for each worker, so that all finish at about the same time.
+  const double density = static_cast<double>(m_doneEntries + 64) / static_cast<double>(m_doneBytes + 64 * 8);
   std::uint64_t bytes = static_cast<std::uint64_t>(m_slotEntries / 2 / density);
   bytes = std::min(bytes, (m_coverEnd - m_begin) / (4 * m_files.size()));
   return std::clamp(bytes, kLeastSegment, kMostSegment);
@@ -162,7 +168,12 @@ std::uint64_t ParallelIndex::SegmentBytes() const {
 
 bool ParallelIndex::Claim(Segment& segment) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_forSlot.wait(lock, [&] { return m_cancel || m_allClaimed || m_claimNumber < m_head + m_slots.size(); });
+  const auto claimable = [&] { return m_cancel || m_allClaimed || m_claimNumber < m_head + m_slots.size(); };
+  if (!claimable()) {
+    ++m_claimWaiting;
+    m_forSlot.wait(lock, claimable);
+    --m_claimWaiting;
+  }
   if (m_cancel || m_allClaimed) return false;
   segment.number = m_claimNumber++;
   segment.first = m_claimFirst;
@@ -188,6 +199,11 @@ bool ParallelIndex::Claim(Segment& segment) {
   slot.total = 0;
   slot.emptied = 0;
   slot.sealing = Slot::Sealing::open;
+  // The viewer's thread wakes one waiting worker for several free slots at
+  // once; each woken worker wakes the next while there are more.
+  const bool more = m_claimWaiting > 0 && !m_allClaimed && m_claimNumber < m_head + m_slots.size();
+  lock.unlock();
+  if (more) m_forSlot.notify_one();
   return true;
 }
 
@@ -304,19 +320,36 @@ std::uint32_t ParallelIndex::AppendFromSlot(LinePositions& index, const Slot& sl
 }
 
 void ParallelIndex::PrepareIndexMemory() {
-  std::uint64_t from = 0, to = 0;
-  {
+  for (;;) {
+    std::uint64_t from = 0, to = 0;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_index || m_cancel || m_preparing >= kMostPreparing) return;
+      const std::uint64_t found = m_count + m_published;
+      // Ahead of the entries found, as far as the rest of the workers' part
+      // holds at the density so far, but never more than twice the entries
+      // found: memory made resident that the index does not fill stays
+      // within what the entries themselves take.
+      std::uint64_t wanted = found;
+      if (m_doneBytes > 0 && m_coverEnd > m_begin) {
+        const double perByte = static_cast<double>(m_doneEntries) / static_cast<double>(m_doneBytes);
+        const auto expected = m_count + static_cast<std::uint64_t>(perByte * static_cast<double>(m_coverEnd - m_begin));
+        wanted = std::max(found, std::min(expected, m_count + 2 * (found - m_count)));
+      }
+      if (wanted < m_prepared + kPrepareEntries) return;
+      from = m_prepared;
+      to = std::min(wanted, from + kPrepareStep);
+      m_prepared = to;
+      ++m_preparing;
+    }
+    if (from < 0xFFFFFFFF) {
+      const LinePositions::Span span = m_index->MemoryOf(
+          static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(std::min<std::uint64_t>(to, 0xFFFFFFFF) - from));
+      platform::PrepareForWriting(span.begin, span.bytes);
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
-    const std::uint64_t found = m_count + m_published;
-    if (!m_index || found < m_prepared + kPrepareEntries) return;
-    from = m_prepared;
-    to = found;
-    m_prepared = found;
+    --m_preparing;
   }
-  if (from >= 0xFFFFFFFF) return;
-  const LinePositions::Span span = m_index->MemoryOf(static_cast<std::uint32_t>(from),
-                                                     static_cast<std::uint32_t>(std::min<std::uint64_t>(to, 0xFFFFFFFF) - from));
-  platform::PrepareForWriting(span.begin, span.bytes);
 }
 
 void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot) {
@@ -442,6 +475,8 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
           break;
         }
         if (m_cancel) break;
+        // Every free slot gets its worker before the viewer's thread waits.
+        if (m_claimWaiting > 0 && !m_allClaimed && m_claimNumber < m_head + m_slots.size()) m_forSlot.notify_one();
         m_viewerWaiting = true;
         m_forViewer.wait(lock);
         m_viewerWaiting = false;
@@ -487,15 +522,20 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
       break;
     }
     if (done) {
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_headStart += slot->total;
         ++m_head;
         m_headNumber.store(m_head, std::memory_order_release);
+        // Waking a worker costs this thread a system call: it is done once
+        // a quarter of the ring is free, not for every slot.
+        wake = m_claimWaiting > 0 && !m_allClaimed &&
+               m_claimNumber + std::max<std::size_t>(1, m_slots.size() / 4) <= m_head + m_slots.size();
       }
       // m_next is already behind its last entry; a segment without entries
       // leaves it where the one before ended.
-      m_forSlot.notify_one();  // one more segment may be given out
+      if (wake) m_forSlot.notify_one();  // more segments may be given out
     }
   }
   Cancel();

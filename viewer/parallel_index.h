@@ -154,6 +154,7 @@ class ParallelIndex {
   std::uint64_t m_claimNumber = 0;  // the next segment to give out
   std::uint64_t m_claimFirst = 0;   // its first byte
   bool m_allClaimed = false;
+  unsigned m_claimWaiting = 0;      // workers waiting in Claim for a free slot
   std::uint64_t m_segments = 0;     // their number, once all are given out
   std::uint64_t m_head = 0;         // the segment the viewer takes from
   std::uint64_t m_headStart = 0;    // the index's entry number of its first entry
@@ -161,7 +162,8 @@ class ParallelIndex {
   std::atomic<bool> m_cancelled{false};         // m_cancel, the same
   std::uint64_t m_doneBytes = 0, m_doneEntries = 0;
   std::uint64_t m_published = 0;  // entries published, in all
-  std::uint64_t m_prepared = 0;   // the index's memory is resident up to this entry
+  std::uint64_t m_prepared = 0;   // the index's memory is resident up to this entry, or being made so
+  unsigned m_preparing = 0;       // workers making it resident now
 
   // The viewer's side only:
   std::uint64_t m_next;

@@ -356,3 +356,36 @@ std::string MappedSetName(const ::testing::TestParamInfo<int>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, IndexDifferentialMapped, ::testing::Values(0, 1, 2, 3), MappedSetName);
+
+// Many workers on a file of short lines: with tiny segments they wait for a
+// free slot most of the time and are woken a few at a time; with the sizes
+// the workers choose, the index's memory is made resident well ahead of the
+// entries. Either way the index is the one ReadString gives.
+TEST(IndexDifferentialWorkers, ManyWorkersOnShortLines) {
+  CodePageScope scope("UTF-8");
+  TempDir dir;
+  orvela::indexcheck::Steps r(21);
+  std::string text;
+  while (text.size() < (3u << 20)) text += std::string(r.Below(10), static_cast<char>('a' + r.Below(26))) + "\n";
+  const CString path = Wide(dir.Write("short.txt", text + "tail"));
+  orvela::indexcheck::Index reference;
+  {
+    CTSMStdioFile f;
+    ASSERT_TRUE(f.Open(path, orvela::indexcheck::kViewerFlags));
+    reference = orvela::indexcheck::IndexByReadString(f, 2047, 1u << 22);
+  }
+  const orvela::viewer::ParallelIndexShape shapes[] = {{16, 4099, 0, 4096}, {16, 0, 0, 0}, {5, 0, 700, 0}};
+  for (const auto& shape : shapes) {
+    const std::string where = std::to_string(shape.threads) + " workers, segments of " +
+                              std::to_string(shape.segmentBytes) + ", slots of " + std::to_string(shape.slotEntries);
+    for (ULONGLONG budget : {ULONGLONG{256} << 10, ULONGLONG{1} << 30}) {
+      CTSMStdioFile f;
+      ASSERT_TRUE(f.Open(path, orvela::indexcheck::kViewerFlags));
+      orvela::indexcheck::Index workers;
+      ULONGLONG taken = 0;
+      EXPECT_EQ(orvela::indexcheck::IndexByWorkers(f, 2047, 1u << 22, budget, shape, workers, taken), "") << where;
+      EXPECT_EQ(orvela::indexcheck::CompareIndexes(reference, workers, where, false), "") << where;
+      EXPECT_GT(taken, reference.entries.size() / 2) << where << ": the workers gave few entries";
+    }
+  }
+}
