@@ -156,12 +156,17 @@ void ParallelIndex::Plan(CTSMStdioFile& file) {
 
 std::uint64_t ParallelIndex::SegmentBytes() const {
   if (m_shape.segmentBytes != 0) return m_shape.segmentBytes;
-  // Segments of about half a slot's entries, judged by the entries a byte
-  // so far (at first as for lines of 8 bytes, so that the first segments of
-  // a file of short lines do not overfill their slots), and at least four
-  // for each worker, so that all finish at about the same time.
-  const double density = static_cast<double>(m_doneEntries + 64) / static_cast<double>(m_doneBytes + 64 * 8);
-  std::uint64_t bytes = static_cast<std::uint64_t>(m_slotEntries / 2 / density);
+  // Segments whose entries fill four fifths of a slot at the densest that
+  // whole segments were so far (a stretch a quarter denser still fits, and
+  // dense files take fewer, larger segments); before any is done, half a
+  // slot as for lines of 8 bytes, so that the first segments of a file of
+  // short lines do not overfill their slots. And at least four for each
+  // worker, so that all finish at about the same time.
+  std::uint64_t bytes = static_cast<std::uint64_t>(m_slotEntries / 2 * 8);
+  if (m_doneBytes > 0) {
+    const double perByte = std::max(static_cast<double>(m_doneEntries) / static_cast<double>(m_doneBytes), m_densest);
+    bytes = static_cast<std::uint64_t>(m_slotEntries * 0.8 / std::max(perByte, 1e-9));
+  }
   bytes = std::min(bytes, (m_coverEnd - m_begin) / (4 * m_files.size()));
   return std::clamp(bytes, kLeastSegment, kMostSegment);
 }
@@ -366,8 +371,11 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
       if (filled > 0) slot.next = next;
       slot.failed = failed;
       slot.done = !failed;
-      m_doneBytes += (next > segment.first ? next : segment.bound) - segment.first;
+      const std::uint64_t measured = (next > segment.first ? next : segment.bound) - segment.first;
+      m_doneBytes += measured;
       m_doneEntries += entries;
+      if (measured >= kLeastSegment)
+        m_densest = std::max(m_densest, static_cast<double>(entries) / static_cast<double>(measured));
       wake = m_viewerWaiting;
     }
     if (wake) m_forViewer.notify_one();

@@ -161,6 +161,7 @@ class ParallelIndex {
   std::atomic<std::uint64_t> m_headNumber{0};  // m_head, for a look without the lock
   std::atomic<bool> m_cancelled{false};         // m_cancel, the same
   std::uint64_t m_doneBytes = 0, m_doneEntries = 0;
+  double m_densest = 0;           // the most entries a byte of a whole segment of kLeastSegment bytes or more
   std::uint64_t m_published = 0;  // entries published, in all
   std::uint64_t m_prepared = 0;   // the index's memory is resident up to this entry, or being made so
   unsigned m_preparing = 0;       // workers making it resident now
