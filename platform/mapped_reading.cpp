@@ -3,10 +3,13 @@
 #include <pthread.h>
 #include <setjmp.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <mutex>
+
+#include "platform/thread_signals.h"
 
 namespace orvela::platform {
 namespace {
@@ -16,7 +19,8 @@ namespace {
 struct Guard {
   const unsigned char* begin;
   const unsigned char* end;
-  sigjmp_buf resume;
+  sigjmp_buf resume;  // saved without the signal mask, which costs a call
+  sigset_t mask;      // the thread's mask when it faulted, put back after the jump
 };
 
 // The innermost guard of this thread. Initial-exec: the handler reads it
@@ -45,8 +49,8 @@ bool IsMemoryFault(const siginfo_t* info) {
   }
 }
 
-void OnBusFault(int sig, siginfo_t* info, void*) {
-  RecoverGuardedFault(sig, info);
+void OnBusFault(int sig, siginfo_t* info, void* ucontext) {
+  RecoverGuardedFault(sig, info, ucontext);
   // Not a guarded scan's: the handling before this one takes it, as if this
   // one had never been there. A fault comes again from the same
   // instruction; a signal that was sent is sent again, and waits until this
@@ -73,12 +77,13 @@ void EnsureFaultHandler() {
 }
 
 // Kept out of line, so that sigsetjmp's frame is this one and the caller's
-// state needs no care across the jump. The mask saved with the jump point is
-// the one in force now, SIGBUS not blocked; the jump back restores it.
+// state needs no care across the jump. The jump leaves the handler with its
+// mask in force; the mask of the scan is put back after it.
 [[gnu::noinline]] bool RunUnder(Guard& guard, void (*scan)(void*), void* context) {
   Guard* const outer = t_guard;
-  if (sigsetjmp(guard.resume, 1) != 0) {
+  if (sigsetjmp(guard.resume, 0) != 0) {
     t_guard = outer;
+    ::pthread_sigmask(SIG_SETMASK, &guard.mask, nullptr);
     return false;
   }
   t_guard = &guard;
@@ -126,22 +131,24 @@ bool RunGuarded(const void* begin, std::size_t length, void (*scan)(void*), void
   guard.begin = static_cast<const unsigned char*>(begin);
   guard.end = guard.begin + length;
   // A fault while SIGBUS is blocked ends the process whatever handler there
-  // is (background threads block every signal).
+  // is; the background threads that block every signal let it through here.
+  if (!SignalsBlockedOnThisThread()) return RunUnder(guard, scan, context);
   sigset_t bus, before;
   sigemptyset(&bus);
   sigaddset(&bus, SIGBUS);
   ::pthread_sigmask(SIG_UNBLOCK, &bus, &before);
   const bool completed = RunUnder(guard, scan, context);
-  if (sigismember(&before, SIGBUS) == 1) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return completed;
 }
 
-void RecoverGuardedFault(int sig, const siginfo_t* info) {
-  if (sig != SIGBUS || !IsMemoryFault(info)) return;
+void RecoverGuardedFault(int sig, const siginfo_t* info, void* ucontext) {
+  if (sig != SIGBUS || !IsMemoryFault(info) || ucontext == nullptr) return;
   Guard* const guard = t_guard;
   if (guard == nullptr) return;
   const unsigned char* at = static_cast<const unsigned char*>(info->si_addr);
   if (at < guard->begin || at >= guard->end) return;
+  guard->mask = static_cast<const ucontext_t*>(ucontext)->uc_sigmask;
   siglongjmp(guard->resume, 1);
 }
 

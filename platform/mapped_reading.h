@@ -46,16 +46,19 @@ class FileMapping {
 
 // Runs scan(context) on this thread with a SIGBUS caused by touching
 // [begin, begin + length) caught: true when scan ran to its end, false when
-// such a fault cut it short (what it wrote so far is then incomplete). SIGBUS
-// reaches this thread while scan runs, whatever its signal mask. scan must
-// take no lock and allocate nothing, and own nothing that needs destroying:
-// it may be left at any instruction that reads the range.
+// such a fault cut it short (what it wrote so far is then incomplete; it may
+// note in context how far it got). SIGBUS reaches the thread while scan runs
+// even where it blocked signals (BlockSignalsOnThisThread). scan must take no
+// lock and allocate nothing, and own nothing that needs destroying: it may
+// be left at any instruction that reads the range. In the common case this
+// makes no call to the system.
 bool RunGuarded(const void* begin, std::size_t length, void (*scan)(void*), void* context);
 
-// For a handler of SIGBUS installed by someone else (it may have replaced
-// this one): when the signal is a fault inside a range that a RunGuarded of
-// this thread guards, ends that scan and does not return. Otherwise returns
-// at once. Async-signal-safe.
-void RecoverGuardedFault(int sig, const siginfo_t* info);
+// For a handler of SIGBUS installed by someone else with SA_SIGINFO (it may
+// have replaced this one), given the handler's three arguments: when the
+// signal is a fault inside a range that a RunGuarded of this thread guards,
+// ends that scan and does not return. Otherwise returns at once.
+// Async-signal-safe.
+void RecoverGuardedFault(int sig, const siginfo_t* info, void* ucontext);
 
 }  // namespace orvela::platform

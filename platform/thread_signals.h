@@ -8,4 +8,8 @@ namespace orvela::platform {
 // Blocks every signal that can be blocked, for the calling thread only.
 void BlockSignalsOnThisThread();
 
+// Whether this thread called BlockSignalsOnThisThread: the program's threads
+// change their signal mask in no other way.
+bool SignalsBlockedOnThisThread();
+
 }  // namespace orvela::platform

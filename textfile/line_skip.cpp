@@ -10,6 +10,7 @@
 // by a search straight in the read window. Every other line takes the piece
 // rules, through the same loop as ReadString.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 #include "platform/code_page.h"
@@ -383,13 +384,28 @@ UINT SettleLinesIn(TextEncoding encoding, const WindowLines& in, std::size_t& li
 struct MappedScan {
   WindowLines in;
   TextEncoding encoding;
+  std::size_t page;     // the mapping's page size
+  std::size_t span;     // the mapped pages' bytes
   std::size_t line;
   UINT lines;
+  bool settled;         // lines and line are final
+  bool lastPage;        // the scan ended in the last page mapped
 };
 
+// A file cut short inside the page where the scan ended reads as zeros
+// there, without a fault; the page after it faults. So once the lines are
+// settled, a byte of that next page is read: a fault then only says that
+// the file's length must be asked.
 void ScanMapped(void* context) {
   MappedScan& scan = *static_cast<MappedScan*>(context);
   scan.lines = SettleLinesIn(scan.encoding, scan.in, scan.line);
+  scan.settled = true;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const std::size_t next = (scan.line + scan.page - 1) / scan.page * scan.page;
+  if (next < scan.span)
+    (void)*static_cast<const volatile BYTE*>(scan.in.bytes + next);
+  else
+    scan.lastPage = true;
 }
 
 }  // namespace
@@ -438,16 +454,21 @@ UINT CTSMStdioFile::SkipLinesMapped(UINT nMax, ULONGLONG* pPositions, UINT nRoom
   scan.in.room = nRoom;
   scan.in.budgetEnd = budgetEnd;
   scan.encoding = encoding;
+  scan.page = orvela::platform::MappingPageSize();
+  scan.span = m_mapping.PageSpan();
   scan.line = static_cast<std::size_t>(m_readPos - m_mapping.Offset());
   scan.lines = 0;
+  scan.settled = false;
+  scan.lastPage = false;
   // The processor's features are looked up once, outside the guard.
   (void)orvela::textfile::HaveAvx512();
-  const bool completed = orvela::platform::RunGuarded(m_mapping.Data(), m_mapping.PageSpan(), ScanMapped, &scan);
+  const bool completed = orvela::platform::RunGuarded(m_mapping.Data(), scan.span, ScanMapped, &scan);
   const ULONGLONG end = m_mapping.Offset() + scan.line;
-  // A file cut short while mapped faults beyond its last page, but reads
-  // as zeros in it: what the scan took must still be the file's. Otherwise
-  // the read window goes on from where the scan began, as it would have.
-  if (!completed || (scan.lines > 0 && !StillHolds(end))) {
+  // A fault before the lines were settled: the file was cut short while
+  // mapped. One after, or a scan that ended in the last page: what the
+  // scan took must still be the file's, as its length says. Otherwise the
+  // read window goes on from where the scan began, as it would have.
+  if (!scan.settled || ((!completed || scan.lastPage) && scan.lines > 0 && !StillHolds(end))) {
     m_mapping.Unmap();
     m_bMayMap = false;
     return 0;

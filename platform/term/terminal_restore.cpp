@@ -62,10 +62,10 @@ void WriteAll(int fd, const char* data, std::size_t length) {
   }
 }
 
-void OnFatalSignal(int sig, siginfo_t* info, void*) {
+void OnFatalSignal(int sig, siginfo_t* info, void* ucontext) {
   // A fault of a guarded scan of a mapped file ends that scan, not the
   // program, whichever of the two handlers came last.
-  RecoverGuardedFault(sig, info);
+  RecoverGuardedFault(sig, info, ucontext);
   int saved = errno;
   RestoreTerminalNow();
   errno = saved;

@@ -2,6 +2,7 @@
 // holds: inside RunGuarded the scan ends and the program goes on; anywhere
 // else, and for a SIGBUS that was sent, the process ends as it always did.
 #include "platform/mapped_reading.h"
+#include "platform/thread_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -82,14 +83,12 @@ TEST_F(CutShortFile, AGuardedScanOfAPageNoLongerThereEndsAndTheProgramGoesOn) {
   EXPECT_EQ(t.got, 0);
 }
 
-TEST_F(CutShortFile, AThreadThatBlocksSignalsIsGuardedToo) {
+TEST_F(CutShortFile, AThreadThatBlocksEverySignalIsGuardedToo) {
   CutTo(0);
   bool completed = true;
   bool stillBlocked = false;
   std::thread scanner([&] {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    orvela::platform::BlockSignalsOnThisThread();
     unsigned char got = 0;
     completed = GuardedRead(1, got);
     sigset_t now;
