@@ -4,8 +4,8 @@
 // plain array keeps; worker threads, with a segment boundary at every byte of
 // a small input, must find the same entries. The last byte of the input
 // chooses the code page, the capacity and the vectors the search marks
-// blocks with (the widest the processor has, at most 32 bytes, or 16); the
-// bytes before it are the file. The same bytes, read as line
+// blocks with (the widest the processor has, at most 32 bytes, or 16, or the
+// widest in a mapping of the file); the bytes before it are the file. The same bytes, read as line
 // lengths and batch sizes, are also appended to the compact index directly,
 // so that lengths far beyond what a small file holds are checked too.
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "platform/code_page.h"
 #include "tests/index/index_differential.h"
 #include "textfile/line_scan.h"
+#include "textfile/speed_ups.h"
 #include "viewer/line_positions.h"
 
 namespace {
@@ -123,6 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned vectors = options >> 6;
   orvela::textfile::UseAtMostThirtyTwoByteVectors(vectors == 1);
   orvela::textfile::UseSixteenByteVectorsOnly(vectors == 2);
+  // The widest vectors in a mapping of the file, which otherwise only files
+  // of 1 MiB or more take.
+  orvela::textfile::MapEvenSmallFiles(vectors == 3);
   WriteFile(ScratchPath(), data, fileBytes);
   const std::string mismatch =
       orvela::indexcheck::CompareFile(CString::FromUtf8(ScratchPath()), nMax, fileBytes + options);
