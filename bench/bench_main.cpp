@@ -10,9 +10,10 @@
 // orvela-bench one [SIZE [RUNS [NAME]]]: the index on one thread beside
 // wc -l, the median of RUNS (7) rounds; orvela-bench cold [SIZE [RUNS
 // [NAME]]]: the same on files evicted from the page cache before every run,
-// beside cat (a fifth argument OFF for both as below); orvela-bench file PATH
-// [CODE PAGE [RUNS [OFF]]]: the index of an existing file, with the speed-ups
-// OFF names turned off (avx2, advice, blocks, avx512, mapped).
+// with the index on all threads and the whole program, beside cat (a fifth
+// argument OFF for both as below); orvela-bench file PATH [CODE PAGE [RUNS
+// [OFF]]]: the index of an existing file, with the speed-ups OFF names
+// turned off (avx2, advice, blocks, avx512, mapped).
 // orvela-bench input [SIZE [RUNS [NAME]]]: a log of SIZE (1G) compressed with gzip
 // and zstd and piped through cat, viewed through the spool, beside zcat,
 // zstdcat and cat piped to wc -l; RUNS runs each (5), the medians; NAME
@@ -437,6 +438,11 @@ void InputRows(const ScratchDir& dir, std::uint64_t size, int runs, const std::s
   }
 }
 
+// The executable built beside this benchmark.
+std::string ProgramBesideBench() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orvela").string();
+}
+
 }  // namespace
 
 void BillionLines(const ScratchDir& dir) {
@@ -476,7 +482,7 @@ int main(int argc, char** argv) {
       if (mode == "one")
         SingleThreadRows(dir, size, runs, only);
       else
-        ColdRows(dir, size, runs, only);
+        ColdRows(dir, ProgramBesideBench(), size, runs, only);
       PrintLoadAtEnd();
       return 0;
     }
@@ -495,9 +501,7 @@ int main(int argc, char** argv) {
       const std::uint64_t eight = argc > 4 ? ParseSize(argv[4]) : 0;
       ScratchDir dir(tmp && *tmp ? tmp : "/tmp");
       PrintMachine(dir.path(), size);
-      const std::string program =
-          (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orvela").string();
-      WholeProgramRows(dir, program, size, eight, runs);
+      WholeProgramRows(dir, ProgramBesideBench(), size, eight, runs);
       PrintLoadAtEnd();
       return 0;
     }

@@ -49,13 +49,8 @@ void UseCodePage(const char* name) {
   platform::SetSystemCodePage(*cp);
 }
 
-struct ThreadRun {
-  double seconds = 0;
-  std::uint64_t entries = 0, finalPos = 0, fromWorkers = 0;
-};
+}  // namespace
 
-// The index as the first pass builds it with this many threads, from opening
-// the file to its end, the index reserved as the viewer reserves it.
 ThreadRun IndexWithThreads(const std::string& path, unsigned threads, std::uint64_t capacity) {
   ThreadRun run;
   const auto start = Clock::now();
@@ -79,6 +74,8 @@ ThreadRun IndexWithThreads(const std::string& path, unsigned threads, std::uint6
   return run;
 }
 
+namespace {
+
 // Writes the new input out first, so that its writeback does not fall on the
 // first timings.
 InputFile Settled(InputFile in) {
@@ -95,16 +92,12 @@ const TableRow kSixKinds[] = {
     {InputKind::crlf, "ISO-8859-1"},    {InputKind::longLines, "ISO-8859-1"}, {InputKind::utf8Mixed, "UTF-8"},
 };
 
-struct ProgramRun {
-  double seconds = 0;
-  std::uint64_t peakKiB = 0;
-  bool ok = false;
-};
-
 // The executable on the file, headless, its script "key End" (and "dump"
-// into `out` when given), ORVELA_INDEX_THREADS set to threads (0: unset).
+// into `out` when given), ORVELA_INDEX_THREADS set to threads (0: unset),
+// ORVELA_CHARSET to charset when given.
 ProgramRun RunProgram(const std::string& program, const std::string& file, const std::string& script,
-                      const std::string& configHome, unsigned threads, const std::string& out) {
+                      const std::string& configHome, unsigned threads, const std::string& out,
+                      const char* charset = nullptr) {
   ProgramRun run;
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -115,6 +108,7 @@ ProgramRun RunProgram(const std::string& program, const std::string& file, const
   env.push_back("ORVELA_UI=headless");
   env.push_back("XDG_CONFIG_HOME=" + configHome);
   if (threads) env.push_back("ORVELA_INDEX_THREADS=" + std::to_string(threads));
+  if (charset) env.push_back(std::string("ORVELA_CHARSET=") + charset);
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -144,31 +138,46 @@ std::string ReadAll(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+}  // namespace
+
+ProgramViewing::ProgramViewing(const ScratchDir& dir, std::string program, std::uint64_t lines)
+    : m_program(std::move(program)),
+      m_config(dir.file("config")),
+      m_script(dir.file("end.script")),
+      m_check(dir.file("check.script")),
+      m_out(dir.file("dump.json")) {
+  std::filesystem::create_directories(m_config + "/orvela");
+  {
+    std::ofstream ini(m_config + "/orvela/Orvela.INI");
+    ini << "[Alloc]\nMaxNumLines=" << lines + 1000 << "\n";
+  }
+  std::ofstream(m_script) << "key End\n";
+  std::ofstream(m_check) << "key End\ndump\n";
+}
+
+ProgramRun ProgramViewing::Run(const std::string& file, unsigned threads, const char* charset) const {
+  return RunProgram(m_program, file, m_script, m_config, threads, "", charset);
+}
+
+bool ProgramViewing::EndShowsLastLine(const InputFile& in, unsigned threads, const char* charset) const {
+  const ProgramRun r = RunProgram(m_program, in.path, m_check, m_config, threads, m_out, charset);
+  return r.ok && ReadAll(m_out).find("\"line_count\":" + std::to_string(in.lines)) != std::string::npos;
+}
+
+namespace {
+
 void WholeOne(const ScratchDir& dir, const std::string& program, const InputFile& in, const char* label,
               int runs, bool indexToo) {
   UseCodePage("ISO-8859-1");
-  const std::string config = dir.file("config");
-  std::filesystem::create_directories(config + "/orvela");
-  {
-    std::ofstream ini(config + "/orvela/Orvela.INI");
-    ini << "[Alloc]\nMaxNumLines=" << in.lines + 1000 << "\n";
-  }
-  const std::string script = dir.file("end.script"), check = dir.file("check.script"), out = dir.file("dump.json");
-  std::ofstream(script) << "key End\n";
-  std::ofstream(check) << "key End\ndump\n";
+  const ProgramViewing viewing(dir, program, in.lines);
   // Once with a dump: End must show the file's last line.
-  bool shown = true;
-  for (unsigned threads : {1u, 0u}) {
-    const ProgramRun r = RunProgram(program, in.path, check, config, threads, out);
-    const std::string dump = ReadAll(out);
-    shown = shown && r.ok && dump.find("\"line_count\":" + std::to_string(in.lines)) != std::string::npos;
-  }
+  const bool shown = viewing.EndShowsLastLine(in, 1) && viewing.EndShowsLastLine(in, 0);
   std::vector<double> one, all, wc, index;
   std::uint64_t peakOne = 0, peakAll = 0;
   bool ok = true;
   for (int i = 0; i < runs; ++i) {
-    const ProgramRun a = RunProgram(program, in.path, script, config, 0, "");
-    const ProgramRun s = RunProgram(program, in.path, script, config, 1, "");
+    const ProgramRun a = viewing.Run(in.path, 0);
+    const ProgramRun s = viewing.Run(in.path, 1);
     const CounterRun w = RunCounter({"wc", "-l", in.path}, 1);
     ok = ok && a.ok && s.ok && w.ok;
     all.push_back(a.seconds);

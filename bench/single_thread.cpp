@@ -12,8 +12,10 @@
 
 #include "bench/external_counters.h"
 #include "bench/index_timing.h"
+#include "bench/parallel_timing.h"
 #include "platform/code_page.h"
 #include "textfile/speed_ups.h"
+#include "viewer/parallel_index.h"
 
 namespace orvela::bench {
 
@@ -113,18 +115,44 @@ void OneKindWarm(const InputFile& in, const char* label, const char* codePage, i
   std::fflush(stdout);
 }
 
-void OneKindCold(const InputFile& in, const char* label, const char* codePage, int runs) {
+void PrintCold(const char* name, const Series& s, std::uint64_t bytes, const Series* cat) {
+  std::printf("  %-20s median %7.3f s  %6.2f GB/s   (min %.3f, max %.3f)", name, s.median(), Gbps(bytes, s.median()),
+              s.min(), s.max());
+  if (cat) std::printf("  cat / it: median %.2f, worst run %.2f", cat->median() / s.median(), WorstRatio(*cat, s));
+  std::printf("\n");
+}
+
+// Each tool in turn on the file just evicted, `runs` rounds: the index on one
+// thread, the index with all threads (in this process, as the first pass
+// builds it), the whole program (as `whole` runs it), cat and wc -l.
+void OneKindCold(const ScratchDir& dir, const std::string& program, const InputFile& in, const char* label,
+                 const char* codePage, int runs) {
   UseCodePage(codePage);
   const std::uint64_t capacity = CapacityFor(in);
-  Series index, cat, wc;
+  const unsigned threads = viewer::IndexThreads(0);
+  const ProgramViewing viewing(dir, program, in.lines);
+  Series index, parallel, whole, cat, wc;
   double resident = 0;
+  bool differ = false, failed = false, unused = false;
   // The file was just written: it is written out and read once first, so
-  // that no writeback is under way while the rounds are timed.
+  // that no writeback is under way while the rounds are timed. The program
+  // is checked once to show the last line after End.
   Evict(in.path);
   RunDiscarding({"cat", in.path});
+  const bool shown = viewing.EndShowsLastLine(in, 0, codePage);
   for (int i = 0; i < runs; ++i) {
     resident = std::max(resident, Evict(in.path));
-    index.seconds.push_back(TimeIndex(in.path, IndexMethod::compact, capacity, 1).seconds);
+    const IndexRun one = TimeIndex(in.path, IndexMethod::compact, capacity, 1);
+    index.seconds.push_back(one.seconds);
+    resident = std::max(resident, Evict(in.path));
+    const ThreadRun all = IndexWithThreads(in.path, threads, capacity);
+    parallel.seconds.push_back(all.seconds);
+    differ |= all.entries != one.entries || all.finalPos != one.finalPos;
+    unused |= threads > 1 && all.fromWorkers == 0;
+    resident = std::max(resident, Evict(in.path));
+    const ProgramRun p = viewing.Run(in.path, 0, codePage);
+    whole.seconds.push_back(p.seconds);
+    failed |= !p.ok;
     resident = std::max(resident, Evict(in.path));
     cat.seconds.push_back(RunDiscarding({"cat", in.path}).seconds);
     resident = std::max(resident, Evict(in.path));
@@ -132,10 +160,19 @@ void OneKindCold(const InputFile& in, const char* label, const char* codePage, i
   }
   std::printf("%s, %s, evicted before every run (at most %.2f %% of its pages left resident), %d runs:\n", label,
               codePage, resident * 100, runs);
-  PrintSeries("index", index, in.bytes, 0, "");
-  PrintSeries("cat >/dev/null", cat, in.bytes, cat.median() / index.median(), "cat / index: median");
-  PrintSeries("wc -l", wc, in.bytes, wc.median() / index.median(), "wc -l / index: median");
-  std::printf("  %-14s worst run's cat / index %.2f\n", "", WorstRatio(cat, index));
+  char name[3][24];
+  std::snprintf(name[0], sizeof name[0], "index, 1 thread");
+  std::snprintf(name[1], sizeof name[1], "index, %u threads", threads);
+  std::snprintf(name[2], sizeof name[2], "program, %u threads", threads);
+  PrintCold(name[0], index, in.bytes, &cat);
+  PrintCold(name[1], parallel, in.bytes, &cat);
+  PrintCold(name[2], whole, in.bytes, &cat);
+  PrintCold("cat >/dev/null", cat, in.bytes, nullptr);
+  PrintCold("wc -l", wc, in.bytes, &cat);
+  if (differ) std::printf("  THE INDEXES DIFFER between one thread and all\n");
+  if (unused) std::printf("  THE WORKERS WERE NOT USED\n");
+  if (failed) std::printf("  A RUN OF THE PROGRAM FAILED\n");
+  if (!shown) std::printf("  END DID NOT SHOW THE LAST LINE\n");
   std::fflush(stdout);
 }
 
@@ -166,9 +203,12 @@ void SingleThreadRows(const ScratchDir& dir, std::uint64_t bytes, int runs, cons
   });
 }
 
-void ColdRows(const ScratchDir& dir, std::uint64_t bytes, int runs, const std::string& only) {
-  ForKinds(dir, bytes, only, true, [runs](const InputFile& in, const char* label, const char* codePage) {
-    OneKindCold(in, label, codePage, runs);
+void ColdRows(const ScratchDir& dir, const std::string& program, std::uint64_t bytes, int runs,
+              const std::string& only) {
+  std::printf("every tool on the file just evicted from the page cache, in turn; all threads: %u\n\n",
+              viewer::IndexThreads(0));
+  ForKinds(dir, bytes, only, true, [&](const InputFile& in, const char* label, const char* codePage) {
+    OneKindCold(dir, program, in, label, codePage, runs);
   });
 }
 
