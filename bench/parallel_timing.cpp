@@ -140,7 +140,7 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-ProgramViewing::ProgramViewing(const ScratchDir& dir, std::string program, std::uint64_t lines)
+ProgramViewing::ProgramViewing(const ScratchDir& dir, std::string program, std::uint64_t entries)
     : m_program(std::move(program)),
       m_config(dir.file("config")),
       m_script(dir.file("end.script")),
@@ -149,7 +149,7 @@ ProgramViewing::ProgramViewing(const ScratchDir& dir, std::string program, std::
   std::filesystem::create_directories(m_config + "/orvela");
   {
     std::ofstream ini(m_config + "/orvela/Orvela.INI");
-    ini << "[Alloc]\nMaxNumLines=" << lines + 1000 << "\n";
+    ini << "[Alloc]\nMaxNumLines=" << entries + 1000 << "\n";
   }
   std::ofstream(m_script) << "key End\n";
   std::ofstream(m_check) << "key End\ndump\n";
@@ -159,9 +159,10 @@ ProgramRun ProgramViewing::Run(const std::string& file, unsigned threads, const 
   return RunProgram(m_program, file, m_script, m_config, threads, "", charset);
 }
 
-bool ProgramViewing::EndShowsLastLine(const InputFile& in, unsigned threads, const char* charset) const {
-  const ProgramRun r = RunProgram(m_program, in.path, m_check, m_config, threads, m_out, charset);
-  return r.ok && ReadAll(m_out).find("\"line_count\":" + std::to_string(in.lines)) != std::string::npos;
+bool ProgramViewing::EndShowsLastLine(const std::string& file, std::uint64_t entries, unsigned threads,
+                                      const char* charset) const {
+  const ProgramRun r = RunProgram(m_program, file, m_check, m_config, threads, m_out, charset);
+  return r.ok && ReadAll(m_out).find("\"line_count\":" + std::to_string(entries)) != std::string::npos;
 }
 
 namespace {
@@ -171,7 +172,7 @@ void WholeOne(const ScratchDir& dir, const std::string& program, const InputFile
   UseCodePage("ISO-8859-1");
   const ProgramViewing viewing(dir, program, in.lines);
   // Once with a dump: End must show the file's last line.
-  const bool shown = viewing.EndShowsLastLine(in, 1) && viewing.EndShowsLastLine(in, 0);
+  const bool shown = viewing.EndShowsLastLine(in.path, in.lines, 1) && viewing.EndShowsLastLine(in.path, in.lines, 0);
   std::vector<double> one, all, wc, index;
   std::uint64_t peakOne = 0, peakAll = 0;
   bool ok = true;

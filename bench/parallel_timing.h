@@ -28,16 +28,17 @@ struct ProgramRun {
 };
 
 // The executable viewing a file as `whole` runs it: headless, the script
-// "key End", settings in dir that let it index `lines` lines (and 1000 more);
-// timed from its start to its exit.
+// "key End", settings in dir that let it index `entries` entries (and 1000
+// more); timed from its start to its exit.
 class ProgramViewing {
  public:
-  ProgramViewing(const ScratchDir& dir, std::string program, std::uint64_t lines);
+  ProgramViewing(const ScratchDir& dir, std::string program, std::uint64_t entries);
   // ORVELA_INDEX_THREADS set to threads (0: unset, all threads), and
   // ORVELA_CHARSET to charset when given.
   ProgramRun Run(const std::string& file, unsigned threads, const char* charset = nullptr) const;
-  // One run with a dump after End: whether it reported all of in's lines.
-  bool EndShowsLastLine(const InputFile& in, unsigned threads, const char* charset = nullptr) const;
+  // One run with a dump after End: whether its index held all `entries`.
+  bool EndShowsLastLine(const std::string& file, std::uint64_t entries, unsigned threads,
+                        const char* charset = nullptr) const;
 
  private:
   std::string m_program, m_config, m_script, m_check, m_out;

@@ -130,16 +130,17 @@ void OneKindCold(const ScratchDir& dir, const std::string& program, const InputF
   UseCodePage(codePage);
   const std::uint64_t capacity = CapacityFor(in);
   const unsigned threads = viewer::IndexThreads(0);
-  const ProgramViewing viewing(dir, program, in.lines);
   Series index, parallel, whole, cat, wc;
   double resident = 0;
   bool differ = false, failed = false, unused = false;
-  // The file was just written: it is written out and read once first, so
-  // that no writeback is under way while the rounds are timed. The program
-  // is checked once to show the last line after End.
+  // The file was just written: it is written out and indexed once first, so
+  // that no writeback is under way while the rounds are timed, and the
+  // program is checked once to hold as many entries after End (a line
+  // longer than a row's capacity makes several).
   Evict(in.path);
-  RunDiscarding({"cat", in.path});
-  const bool shown = viewing.EndShowsLastLine(in, 0, codePage);
+  const std::uint64_t entries = TimeIndex(in.path, IndexMethod::compact, capacity, 1).entries;
+  const ProgramViewing viewing(dir, program, entries);
+  const bool shown = viewing.EndShowsLastLine(in.path, entries, 0, codePage);
   for (int i = 0; i < runs; ++i) {
     resident = std::max(resident, Evict(in.path));
     const IndexRun one = TimeIndex(in.path, IndexMethod::compact, capacity, 1);

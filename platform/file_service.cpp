@@ -173,6 +173,34 @@ int DuplicateFile(int fd, int& error) {
   return copy < 0 ? kNoFile : copy;
 }
 
+int ReopenForReading(int fd, bool& separate, int& error) {
+  return ReopenForReadingThrough("/proc/self/fd", fd, separate, error);
+}
+
+int ReopenForReadingThrough(const std::string& linkFolder, int fd, bool& separate, int& error) {
+  separate = false;
+  struct stat was;
+  // Only a regular file is opened again: opening a device or a FIFO can have
+  // effects of its own.
+  if (fstat(fd, &was) == 0 && S_ISREG(was.st_mode)) {
+    const std::string link = linkFolder + "/" + std::to_string(fd);
+    int copy;
+    do {
+      copy = open(link.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (copy < 0 && errno == EINTR);
+    if (copy >= 0) {
+      struct stat is;
+      if (fstat(copy, &is) == 0 && is.st_dev == was.st_dev && is.st_ino == was.st_ino) {
+        separate = true;
+        error = 0;
+        return copy;
+      }
+      close(copy);
+    }
+  }
+  return DuplicateFile(fd, error);
+}
+
 bool GetFileLength(int fd, std::uint64_t& length, int& error) {
   struct stat st;
   if (fstat(fd, &st) != 0) {

@@ -49,6 +49,18 @@ bool WriteFileAt(int fd, const void* buffer, std::size_t count, std::uint64_t of
 // with the reason in error.
 int DuplicateFile(int fd, int& error);
 
+// A second descriptor for reading the regular file open as fd, with an open
+// file description of its own (its own offset, flags and read-ahead by the
+// system), read-only, non-blocking and close-on-exec. The file is opened again
+// through fd itself (/proc/self/fd/N), never by its name, which may name
+// another file by now, and the result is kept only when it is the same device
+// and inode. Where that fails, or fd is no regular file, gives DuplicateFile's
+// descriptor instead (the same description); `separate` tells which it gave.
+// kNoFile with the reason in error when neither can be had.
+int ReopenForReading(int fd, bool& separate, int& error);
+// The same through another folder of descriptors' links, for the tests.
+int ReopenForReadingThrough(const std::string& linkFolder, int fd, bool& separate, int& error);
+
 bool GetFileLength(int fd, std::uint64_t& length, int& error);
 bool SetFileLength(int fd, std::uint64_t length, int& error);
 bool FlushFile(int fd, int& error);
