@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/heap.h"
+#include "platform/page_cache.h"
 #include "platform/processors.h"
 #include "platform/thread_signals.h"
 #include "textfile/piece_rules.h"
@@ -58,7 +59,14 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   const unsigned threads = std::min(shape.threads, kMostThreads);
   std::unique_ptr<ParallelIndex> job(
       new ParallelIndex(nMax, begin, end, shape, textfile::CharSize(encoding)));
-  const UINT window = shape.windowBytes != 0 ? shape.windowBytes : kWindowBytes;
+  // From a disk the system reads larger requests faster, and a worker's
+  // window is what it asks for at a time: the workers of a file that the page
+  // cache does not hold read kColdWindowBytes at a time (which leaves their
+  // slots less of the memory), those of one it holds kWindowBytes, which
+  // keeps the slots large enough for segments that keep them busy.
+  UINT window = shape.windowBytes;
+  if (window == 0) window = platform::MostlyInPageCache(file.m_hFile, begin, end) ? kWindowBytes : kColdWindowBytes;
+  job->m_window = window;
   for (unsigned i = 0; i < threads; ++i) {
     auto scan = std::make_unique<CTSMStdioFile>();
     if (!scan->OpenToScan(file, window)) break;

@@ -39,7 +39,8 @@ struct ParallelIndexShape {
   std::uint64_t segmentBytes = 0;
   // Entries a slot holds; 0: what the memory bound allows.
   std::uint32_t slotEntries = 0;
-  // Each worker's read window (a multiple of 64); 0: kWindowBytes.
+  // Each worker's read window (a multiple of 64); 0: kWindowBytes, or
+  // kColdWindowBytes when the page cache does not hold most of the file.
   UINT windowBytes = 0;
 };
 
@@ -48,6 +49,8 @@ class ParallelIndex {
   static constexpr std::size_t kMemoryBytes = std::size_t{16} << 20;
   static constexpr unsigned kMostThreads = 16;
   static constexpr UINT kWindowBytes = 128 * 1024;
+  // The window of a file that is not in the page cache.
+  static constexpr UINT kColdWindowBytes = 512 * 1024;
 
   // Starts the workers on [begin, end) of the file, begin being the start of
   // a line (the text's start, or a position the index goes on from). Null
@@ -71,6 +74,8 @@ class ParallelIndex {
   std::uint64_t Next() const { return m_next; }
   // The file's length when the work began: the workers read no further.
   std::uint64_t End() const { return m_end; }
+  // The bytes each worker reads at a time.
+  UINT WindowBytes() const { return m_window; }
 
   struct Taken {
     std::uint32_t nLines = 0;  // entries appended
@@ -141,6 +146,7 @@ class ParallelIndex {
   std::uint32_t m_count = 0;
   std::vector<Slot> m_slots;
   std::uint32_t m_slotEntries = 0;
+  UINT m_window = 0;
 
   std::mutex m_mutex;
   std::condition_variable m_forViewer;

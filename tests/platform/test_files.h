@@ -1,13 +1,17 @@
 // Helpers for tests that work on real files: a private temporary folder, files
 // written and read back byte for byte, and a scoped choice of code page.
 #pragma once
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "framework/string.h"
 #include "platform/code_page.h"
@@ -77,5 +81,30 @@ class CodePageScope {
  private:
   platform::CodePage m_saved;
 };
+
+// Writes the file out and asks the system to drop it from the page cache;
+// gives the share of its pages still held afterwards (a file system in
+// memory keeps them all).
+inline double EvictFromPageCache(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  fsync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  const off_t size = lseek(fd, 0, SEEK_END);
+  double held = 1;
+  void* map = size > 0 ? mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+  if (map != MAP_FAILED) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((static_cast<std::size_t>(size) + page - 1) / page);
+    if (mincore(map, static_cast<std::size_t>(size), in.data()) == 0) {
+      std::size_t n = 0;
+      for (unsigned char c : in) n += c & 1;
+      held = static_cast<double>(n) / static_cast<double>(in.size());
+    }
+    munmap(map, static_cast<std::size_t>(size));
+  }
+  close(fd);
+  return held;
+}
 
 }  // namespace orvela::testing
