@@ -102,22 +102,37 @@ TEST_F(CutShortFile, AThreadThatBlocksEverySignalIsGuardedToo) {
 
 using CutShortFileDeathTest = CutShortFile;
 
+// How a SIGBUS that is no guarded scan's ends the process: as the handler
+// before ours has it. That is the default action, unless AddressSanitizer's
+// handler was there first: it reports the fault and exits.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVELA_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVELA_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef ORVELA_TEST_ADDRESS_SANITIZER
+#define EXPECT_ENDED_BY_SIGBUS(statement) EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), "AddressSanitizer: BUS")
+#else
+#define EXPECT_ENDED_BY_SIGBUS(statement) EXPECT_EXIT(statement, ::testing::KilledBySignal(SIGBUS), "")
+#endif
+
 TEST_F(CutShortFileDeathTest, AFaultOutsideAGuardEndsTheProcessWithSigbus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
+  EXPECT_ENDED_BY_SIGBUS(
       {
         CutTo(MappingPageSize());
         unsigned char got = 0;
         if (GuardedRead(2, got)) std::_Exit(3);  // the guarded one is recovered first
         UnguardedRead(2);
         std::_Exit(0);
-      },
-      ::testing::KilledBySignal(SIGBUS), "");
+      });
 }
 
 TEST_F(CutShortFileDeathTest, AFaultOutsideTheGuardedRangeEndsTheProcessWithSigbus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
+  EXPECT_ENDED_BY_SIGBUS(
       {
         CutTo(MappingPageSize());
         // Guards the first page only, and touches the third.
@@ -125,19 +140,17 @@ TEST_F(CutShortFileDeathTest, AFaultOutsideTheGuardedRangeEndsTheProcessWithSigb
         t.at = m_mapping.Data() + 2 * MappingPageSize();
         RunGuarded(m_mapping.Data(), MappingPageSize(), ReadByte, &t);
         std::_Exit(0);
-      },
-      ::testing::KilledBySignal(SIGBUS), "");
+      });
 }
 
 TEST_F(CutShortFileDeathTest, ASigbusSentEndsTheProcessWithSigbus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
+  EXPECT_ENDED_BY_SIGBUS(
       {
         // Sent while a guard stands, too: it is no fault of the scan.
         RunGuarded(m_mapping.Data(), m_mapping.PageSpan(), SendSigbus, nullptr);
         std::_Exit(0);
-      },
-      ::testing::KilledBySignal(SIGBUS), "");
+      });
 }
 
 }  // namespace
