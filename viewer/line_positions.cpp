@@ -18,6 +18,7 @@ void LinePositions::Release() {
   m_block = nullptr;
   m_blockBytes = 0;
   m_records = nullptr;
+  m_high = nullptr;
   m_overflow = nullptr;
   m_overflowUsed = 0;
   m_capacity = 0;
@@ -29,7 +30,7 @@ bool LinePositions::Reserve(std::uint32_t capacity) {
   Release();
   // The last, unfinished block lives in m_tail, so only whole blocks need room.
   const std::size_t blocks = capacity / kBlockEntries;
-  const std::size_t bytes = blocks * (sizeof(Record) + kOverflowBytes);
+  const std::size_t bytes = blocks * (sizeof(Record) + kBlockEntries + kOverflowBytes);
   // Never nothing, so that a capacity of 0 is a reservation too.
   void* block = orvela::platform::HeapAllocate(bytes > 0 ? bytes : 1);
   if (!block) return false;
@@ -37,7 +38,8 @@ bool LinePositions::Reserve(std::uint32_t capacity) {
   m_blockBytes = bytes;
   m_capacity = capacity;
   m_records = static_cast<Record*>(block);
-  m_overflow = static_cast<unsigned char*>(block) + blocks * sizeof(Record);
+  m_high = static_cast<std::uint8_t*>(block) + blocks * sizeof(Record);
+  m_overflow = m_high + blocks * kBlockEntries;
   return true;
 }
 
@@ -45,92 +47,127 @@ std::size_t LinePositions::ResidentBytes() const {
   return orvela::platform::ResidentBytes(m_block, m_blockBytes) + sizeof *this;
 }
 
-std::uint64_t LinePositions::SumOfSteps(const std::uint16_t* steps, std::uint32_t k) {
+std::uint64_t LinePositions::SumOfBytes(const std::uint8_t* bytes, std::uint32_t k) {
 #if defined(__SSE2__)
-  // All eight vectors of the block, the steps from k on masked off: no
+  // All four vectors of the block, the bytes from k on masked off: no
   // branch on k.
-  const __m128i limit = _mm_set1_epi16(static_cast<short>(k));
+  const __m128i limit = _mm_set1_epi8(static_cast<char>(k));
   const __m128i zero = _mm_setzero_si128();
-  __m128i index = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m128i eight = _mm_set1_epi16(8);
+  const __m128i sixteen = _mm_set1_epi8(16);
+  __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i sum = zero;
-  for (int q = 0; q < 8; ++q) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + 8 * q));
-    const __m128i kept = _mm_and_si128(v, _mm_cmplt_epi16(index, limit));
-    sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_unpacklo_epi16(kept, zero), _mm_unpackhi_epi16(kept, zero)));
-    index = _mm_add_epi16(index, eight);
+  for (int q = 0; q < 4; ++q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * q));
+    const __m128i kept = _mm_and_si128(v, _mm_cmplt_epi8(index, limit));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(kept, zero));
+    index = _mm_add_epi8(index, sixteen);
   }
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+  sum = _mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sum));
 #else
   std::uint64_t sum = 0;
-  for (std::uint32_t m = 0; m < k; ++m) sum += steps[m];
+  for (std::uint32_t m = 0; m < k; ++m) sum += bytes[m];
   return sum;
 #endif
 }
 
-std::uint64_t LinePositions::LoadWide(const Record& r, std::size_t at, std::size_t width) const {
-  const auto* inRecord = reinterpret_cast<const unsigned char*>(r.entries);
+std::uint64_t LinePositions::LoadWide(std::uint32_t block, std::size_t at, std::size_t width) const {
+  const Record& r = m_records[block];
   const unsigned char* rest = m_overflow + (r.first & 0x00FFFFFFFFFFFFFFULL);
+  const std::uint8_t* high = HighOf(block);
   unsigned char bytes[8] = {};
   for (std::size_t b = 0; b < width; ++b) {
     const std::size_t where = at + b;
-    bytes[b] = where < sizeof r.entries ? inRecord[where] : rest[where - sizeof r.entries];
+    bytes[b] = where < kBlockEntries   ? r.low[where]
+               : where < kPlanesBytes ? high[where - kBlockEntries]
+                                      : rest[where - kPlanesBytes];
   }
   std::uint64_t v = 0;
   std::memcpy(&v, bytes, sizeof v);  // little-endian: the low bytes first
   return v;
 }
 
-std::uint64_t LinePositions::SlowAt(const Record& r, std::uint32_t k) const {
-  if ((r.first & kWide) == 0) return (r.first & ~kForm) + SumOfSteps(r.entries, k);
-  const std::size_t width = (r.first >> 56) & 15;
-  const std::uint64_t first = LoadWide(r, 0, 8);
-  return k == 0 ? first : first + LoadWide(r, 8 + (k - 1) * width, width);
+std::uint64_t LinePositions::StepOf(std::uint32_t block, std::uint32_t m) const {
+  const Record& r = m_records[block];
+  if ((r.first & kForm) == kNarrow) return r.low[m];
+  return r.low[m] + (std::uint64_t{HighOf(block)[m]} << 8);
+}
+
+std::uint64_t LinePositions::SlowAt(std::uint32_t block, std::uint32_t k) const {
+  const Record& r = m_records[block];
+  switch (r.first & kForm) {
+    case kNarrow:
+      return (r.first & ~kForm) + SumOfBytes(r.low, k);
+    case kSteps:
+      return (r.first & ~kForm) + SumOfBytes(r.low, k) + (SumOfBytes(HighOf(block), k) << 8);
+    case kWide: {
+      const std::size_t width = (r.first >> 56) & 15;
+      const std::uint64_t first = LoadWide(block, 0, 8);
+      return k == 0 ? first : first + LoadWide(block, 8 + (k - 1) * width, width);
+    }
+    default:
+      return r.first + r.low[k] + (std::uint64_t{HighOf(block)[k]} << 8);
+  }
 }
 
 std::uint64_t LinePositions::FirstOf(std::uint32_t block) const {
   const Record& r = m_records[block];
-  if ((r.first & kWide) == 0) return r.first & ~kForm;
-  return LoadWide(r, 0, 8);
+  if ((r.first & kForm) != kWide) return r.first & ~kForm;
+  return LoadWide(block, 0, 8);
 }
 
-bool LinePositions::SealRecord(Record& r, const std::uint64_t* positions) {
+bool LinePositions::SealRecord(std::uint32_t block, const std::uint64_t* positions) {
+  Record& r = m_records[block];
   const std::uint64_t first = positions[0];
   // Each form is written first and checked after, so that the loops have no
-  // branch. Offsets within 64 KiB of the first:
-  std::uint64_t high = first & kForm;
+  // branch; the narrowest first, which leaves the high plane untouched.
+  // Steps of less than 256:
+  std::uint64_t big = first & kForm;
+  for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m) {
+    const std::uint64_t step = positions[m + 1] - positions[m];
+    big |= step >> 8;
+    r.low[m] = static_cast<std::uint8_t>(step);
+  }
+  r.low[kBlockEntries - 1] = 0;  // never added, but never left undefined
+  if (big == 0) {
+    r.first = first | kNarrow;
+    return true;
+  }
+  std::uint8_t* high = HighOf(block);
+  // Offsets within 64 KiB of the first.
+  big = first & kForm;
   for (std::uint32_t m = 0; m < kBlockEntries; ++m) {
     const std::uint64_t offset = positions[m] - first;
-    high |= offset >> 16;
-    r.entries[m] = static_cast<std::uint16_t>(offset);
+    big |= offset >> 16;
+    r.low[m] = static_cast<std::uint8_t>(offset);
+    high[m] = static_cast<std::uint8_t>(offset >> 8);
   }
-  if (high == 0) {
+  if (big == 0) {
     r.first = first;
     return true;
   }
   // Steps of less than 64 KiB each.
-  high = first & kForm;
+  big = first & kForm;
   for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m) {
     const std::uint64_t step = positions[m + 1] - positions[m];
-    high |= step >> 16;
-    r.entries[m] = static_cast<std::uint16_t>(step);
+    big |= step >> 16;
+    r.low[m] = static_cast<std::uint8_t>(step);
+    high[m] = static_cast<std::uint8_t>(step >> 8);
   }
-  r.entries[kBlockEntries - 1] = 0;  // never added, but never left undefined
-  if (high != 0) return false;
+  r.low[kBlockEntries - 1] = high[kBlockEntries - 1] = 0;
+  if (big != 0) return false;
   r.first = first | kSteps;
   return true;
 }
 
 void LinePositions::Seal(const std::uint64_t* positions) {
-  if (!SealRecord(m_records[m_sealedBlocks], positions)) SealWide(positions);
+  if (!SealRecord(m_sealedBlocks, positions)) SealWide(positions);
   ++m_sealedBlocks;
 }
 
 bool LinePositions::SealAhead(std::uint32_t block, const std::uint64_t* positions) {
   if (!m_records || block >= m_capacity / kBlockEntries) return false;
-  return SealRecord(m_records[block], positions);
+  return SealRecord(block, positions);
 }
 
 std::uint32_t LinePositions::AdoptSealed(std::uint32_t blocks) {
@@ -154,13 +191,16 @@ void LinePositions::SealWide(const std::uint64_t* positions) {
     const std::uint64_t offset = positions[m] - first;
     std::memcpy(record + 8 + (m - 1) * width, &offset, width);
   }
-  std::memcpy(r.entries, record, sizeof r.entries);
-  std::memcpy(m_overflow + m_overflowUsed, record + sizeof r.entries, bytes - sizeof r.entries);
+  std::memcpy(r.low, record, kBlockEntries);
+  std::memcpy(HighOf(m_sealedBlocks), record + kBlockEntries, kBlockEntries);
+  std::memcpy(m_overflow + m_overflowUsed, record + kPlanesBytes, bytes - kPlanesBytes);
   r.first = kWide | (std::uint64_t{width} << 56) | m_overflowUsed;
-  m_overflowUsed += bytes - sizeof r.entries;
+  m_overflowUsed += bytes - kPlanesBytes;
 }
 
 LinePositions::Span LinePositions::MemoryOf(std::uint32_t first, std::uint32_t n) const {
+  // The records only: the high plane is written for few blocks in most
+  // files, and made resident by whoever writes them.
   const std::uint64_t blocks = m_capacity / kBlockEntries;
   const std::uint64_t from = first / kBlockEntries;
   const std::uint64_t to = std::min<std::uint64_t>((std::uint64_t{first} + n + kBlockEntries - 1) / kBlockEntries, blocks);
@@ -206,13 +246,14 @@ std::uint32_t LinePositions::LowerBound(std::uint64_t pos) const {
   }
   std::uint32_t i = lo == 0 ? 0 : (lo - 1) * kBlockEntries;
   const std::uint32_t end = lo < m_sealedBlocks ? lo * kBlockEntries : Count();
-  if (lo > 0 && (m_records[lo - 1].first & kForm) == kSteps) {
+  const std::uint64_t form = lo > 0 ? m_records[lo - 1].first & kForm : 0;
+  if (form == kSteps || form == kNarrow) {
     // Steps: walked rather than added up afresh for every entry.
-    const Record& r = m_records[lo - 1];
-    std::uint64_t p = r.first & ~kForm;
+    const std::uint32_t block = lo - 1;
+    std::uint64_t p = m_records[block].first & ~kForm;
     for (std::uint32_t m = 0; m + 1 < kBlockEntries; ++m, ++i) {
       if (p >= pos) return i;
-      p += r.entries[m];
+      p += StepOf(block, m);
     }
     if (p >= pos) return i;
     ++i;

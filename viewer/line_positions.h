@@ -1,19 +1,22 @@
-// The line index's storage: the read position of every entry, in about two
-// bytes an entry rather than eight. Line lengths, not positions, are small
-// numbers, so entries are kept in blocks of 64, each a record of 136 bytes:
-// the first position in full, then 16 bits an entry. Where the block's 64
-// entries lie within 64 KiB of its first (lines shorter than 1 KiB on
-// average) those are the entries' offsets from the first, and a lookup is
-// one addition; otherwise, while every line is shorter than 64 KiB, they are
-// the steps from entry to entry, and a lookup adds up at most 63 of them. A
-// block with a longer line keeps its offsets in 4, 6 or 8 bytes each,
-// whatever they need, the part that does not fit its record in an overflow
-// area. The last, unfinished block is held whole until its 64th entry comes.
+// The line index's storage: the read position of every entry, in one or
+// two bytes an entry rather than eight. Line lengths, not positions, are
+// small numbers, so entries are kept in blocks of 64, each a record of 72
+// bytes: the first position in full, then a byte an entry. Where every line
+// of the block is shorter than 256 bytes (as in most logs), those bytes are
+// the steps from entry to entry, and a lookup adds up at most 63 of them;
+// otherwise a second plane of 64 bytes a block holds the high bytes of
+// 16-bit numbers: the entries' offsets from the first where the block lies
+// within 64 KiB (a lookup is one addition), else, while every line is
+// shorter than 64 KiB, the steps. A block with a longer line keeps its
+// offsets in 4, 6 or 8 bytes each, whatever they need, in its two planes and
+// an overflow area. The last, unfinished block is held whole until its 64th
+// entry comes.
 //
 // The whole capacity is reserved at once, for the worst case (every block
 // wide), so that a capacity the machine cannot hold fails at the start; only
-// the pages that entries are written to become resident. Nobody else knows
-// this layout: every user goes through this interface.
+// the pages that entries are written to become resident, and the second
+// plane's only for blocks that need it. Nobody else knows this layout: every
+// user goes through this interface.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -55,8 +58,8 @@ class LinePositions {
     const std::uint32_t k = i % kBlockEntries;
     if (block >= m_sealedBlocks) return m_tail[k];
     const Record& r = m_records[block];
-    if ((r.first & kForm) == 0) return r.first + r.entries[k];
-    return SlowAt(r, k);
+    if ((r.first & kForm) == 0) return r.first + r.low[k] + (std::uint64_t{HighOf(block)[k]} << 8);
+    return SlowAt(block, k);
   }
 
   // The first entry whose position is pos or more, Count() when there is
@@ -91,36 +94,48 @@ class LinePositions {
   std::uint32_t Append(const std::uint64_t* positions, std::uint32_t n);
 
  private:
-  // One block. first: the first position, with the form in its top bits
-  // (none: offsets; kSteps: steps; kWide: a wide block, whose first position
-  // is then in entries[0..3], the offsets' width in bits 56 to 59 and the
-  // byte offset of the record's rest in the overflow area below them).
+  // One block. first: the first position, with the form in its top two bits:
+  // none, offsets of 16 bits; kSteps, steps of 16 bits (in both cases the
+  // low bytes here, the high bytes in the block's row of the high plane);
+  // kNarrow, steps of 8 bits, here alone; kWide, a wide block, whose 128
+  // bytes (these and the high plane's) begin with its first position, the
+  // offsets' width in bits 56 to 59 and the byte offset of the rest in the
+  // overflow area below them.
   struct Record {
     std::uint64_t first;
-    std::uint16_t entries[kBlockEntries];
+    std::uint8_t low[kBlockEntries];
   };
-  static_assert(sizeof(Record) == 136);
+  static_assert(sizeof(Record) == 72);
   static constexpr std::uint64_t kWide = std::uint64_t{1} << 63;
   static constexpr std::uint64_t kSteps = std::uint64_t{1} << 62;
+  static constexpr std::uint64_t kNarrow = kWide | kSteps;
   static constexpr std::uint64_t kForm = kWide | kSteps;
-  // What a wide block can need beyond its record: its offsets start at byte
-  // 8 of the entries and take 8 bytes each at most.
+  // A wide block's bytes beyond its two planes: its offsets start at byte 8
+  // and take 8 bytes each at most.
+  static constexpr std::size_t kPlanesBytes = 2 * kBlockEntries;
   static constexpr std::size_t kWideBytes = 8 + (kBlockEntries - 1) * 8;
-  static constexpr std::size_t kOverflowBytes = kWideBytes - sizeof(Record::entries);
+  static constexpr std::size_t kOverflowBytes = kWideBytes - kPlanesBytes;
 
-  static std::uint64_t SumOfSteps(const std::uint16_t* steps, std::uint32_t k);
-  std::uint64_t SlowAt(const Record& r, std::uint32_t k) const;
+  const std::uint8_t* HighOf(std::uint32_t block) const { return m_high + std::size_t{block} * kBlockEntries; }
+  std::uint8_t* HighOf(std::uint32_t block) { return m_high + std::size_t{block} * kBlockEntries; }
+  // The sum of bytes[0, k), k at most 63.
+  static std::uint64_t SumOfBytes(const std::uint8_t* bytes, std::uint32_t k);
+  // The step from entry m to m + 1 of a block in a step form.
+  std::uint64_t StepOf(std::uint32_t block, std::uint32_t m) const;
+  std::uint64_t SlowAt(std::uint32_t block, std::uint32_t k) const;
   std::uint64_t FirstOf(std::uint32_t block) const;
-  // The wide record's bytes [at, at + width), from the record and the overflow.
-  std::uint64_t LoadWide(const Record& r, std::size_t at, std::size_t width) const;
+  // The wide block's bytes [at, at + width), from its planes and the overflow.
+  std::uint64_t LoadWide(std::uint32_t block, std::size_t at, std::size_t width) const;
   void Seal(const std::uint64_t* positions);
-  // Writes a block's record in the offset or step form; false when it needs the wide form.
-  static bool SealRecord(Record& r, const std::uint64_t* positions);
+  // Writes block's record in a form of one or two bytes an entry; false
+  // when it needs the wide form.
+  bool SealRecord(std::uint32_t block, const std::uint64_t* positions);
   void SealWide(const std::uint64_t* positions);
 
   void* m_block = nullptr;           // the reservation
   std::size_t m_blockBytes = 0;
   Record* m_records = nullptr;
+  std::uint8_t* m_high = nullptr;  // 64 bytes a block
   unsigned char* m_overflow = nullptr;
   std::size_t m_overflowUsed = 0;
   std::uint32_t m_capacity = 0;

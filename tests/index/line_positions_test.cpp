@@ -1,7 +1,7 @@
 // The compact line index against a plain array of positions: every entry,
 // the count and the lower bound must be the array's, for steps on both sides
-// of what 16 bits hold, spans that need every offset width, appends of every
-// shape across block boundaries, and a full index.
+// of what 8 and 16 bits hold, spans that need every offset width, appends of
+// every shape across block boundaries, and a full index.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +78,10 @@ std::vector<Sequence> Sequences() {
       {"one entry", {0}},
       {"lines of one character", FromSteps(0, {2}, 1000)},
       {"empty lines", FromSteps(3, {1}, 700)},
+      {"steps just below 256", FromSteps(0, {255, 1}, 300)},
+      {"steps of 256", FromSteps(0, {256}, 300)},
+      {"one step of 256 among short ones", OneLongStep(70, 256, 300)},
+      {"one step of 255 among short ones", OneLongStep(70, 255, 300)},
       {"blocks just within 64 KiB", FromSteps(0, {1040}, 300)},
       {"blocks just beyond 64 KiB", FromSteps(0, {1041}, 300)},
       {"a block of exactly 64 KiB less one", OneLongStep(63 + 64, 65535 - 62 * 2, 64 * 3)},
@@ -224,4 +228,28 @@ TEST(LinePositions, BlocksSealedAheadAreTakenAsAppended) {
     EXPECT_EQ(Compare(index, kept, s.increasing), "") << s.name;
     EXPECT_EQ(index.AdoptSealed(1), 0u) << s.name << ": full";
   }
+}
+
+// Where every line of a block is shorter than 256 bytes, its entries take a
+// byte each and the second plane stays untouched; lines of 256 bytes and
+// more need it, two bytes an entry.
+TEST(LinePositions, ShortLinesTakeAboutAByteAnEntry) {
+  constexpr std::uint32_t kEntries = 8 << 20;
+  constexpr double kMiB = 1 << 20;
+  auto resident = [](std::uint64_t step) {
+    LinePositions index;
+    EXPECT_TRUE(index.Reserve(kEntries));
+    std::vector<std::uint64_t> batch(4096);
+    std::uint64_t pos = 0;
+    for (std::uint32_t done = 0; done < kEntries; done += 4096) {
+      for (std::uint64_t& p : batch) p = pos += step + (pos % 7);
+      EXPECT_EQ(index.Append(batch.data(), 4096), 4096u);
+    }
+    EXPECT_EQ(index.At(kEntries - 1), pos);
+    return static_cast<double>(index.ResidentBytes()) / kMiB;
+  };
+  const double narrow = resident(200), wider = resident(300);
+  // 72 bytes a block of 64, and pages made resident a huge page at a time.
+  EXPECT_LE(narrow, kEntries * 72.0 / 64 / kMiB + 4) << "lines shorter than 256 bytes";
+  EXPECT_GE(wider, kEntries * 136.0 / 64 / kMiB) << "lines of 300 bytes";
 }
