@@ -75,11 +75,12 @@ std::uint64_t LinePositions::LoadWide(std::uint32_t block, std::size_t at, std::
   const Record& r = m_records[block];
   const unsigned char* rest = m_overflow + (r.first & 0x00FFFFFFFFFFFFFFULL);
   const std::uint8_t* high = HighOf(block);
+  const auto* inRecord = reinterpret_cast<const unsigned char*>(&r) + 8;
   unsigned char bytes[8] = {};
   for (std::size_t b = 0; b < width; ++b) {
     const std::size_t where = at + b;
-    bytes[b] = where < kBlockEntries   ? r.low[where]
-               : where < kPlanesBytes ? high[where - kBlockEntries]
+    bytes[b] = where < kInRecordBytes ? inRecord[where]
+               : where < kPlanesBytes ? high[where - kInRecordBytes]
                                       : rest[where - kPlanesBytes];
   }
   std::uint64_t v = 0;
@@ -97,7 +98,7 @@ std::uint64_t LinePositions::SlowAt(std::uint32_t block, std::uint32_t k) const 
   const Record& r = m_records[block];
   switch (r.first & kForm) {
     case kNarrow:
-      return (r.first & ~kForm) + SumOfBytes(r.low, k);
+      return (r.first & ~kForm) + r.marks[k / kMarkEvery] + SumOfGroup(r.low + k / kMarkEvery * kMarkEvery, k % kMarkEvery);
     case kSteps:
       return (r.first & ~kForm) + SumOfBytes(r.low, k) + (SumOfBytes(HighOf(block), k) << 8);
     case kWide: {
@@ -130,6 +131,9 @@ bool LinePositions::SealRecord(std::uint32_t block, const std::uint64_t* positio
   }
   r.low[kBlockEntries - 1] = 0;  // never added, but never left undefined
   if (big == 0) {
+    // At most 48 steps of 255: within 16 bits.
+    for (std::uint32_t j = 0; j < kBlockEntries / kMarkEvery; ++j)
+      r.marks[j] = static_cast<std::uint16_t>(positions[j * kMarkEvery] - first);
     r.first = first | kNarrow;
     return true;
   }
@@ -191,8 +195,8 @@ void LinePositions::SealWide(const std::uint64_t* positions) {
     const std::uint64_t offset = positions[m] - first;
     std::memcpy(record + 8 + (m - 1) * width, &offset, width);
   }
-  std::memcpy(r.low, record, kBlockEntries);
-  std::memcpy(HighOf(m_sealedBlocks), record + kBlockEntries, kBlockEntries);
+  std::memcpy(reinterpret_cast<unsigned char*>(&r) + 8, record, kInRecordBytes);
+  std::memcpy(HighOf(m_sealedBlocks), record + kInRecordBytes, kBlockEntries);
   std::memcpy(m_overflow + m_overflowUsed, record + kPlanesBytes, bytes - kPlanesBytes);
   r.first = kWide | (std::uint64_t{width} << 56) | m_overflowUsed;
   m_overflowUsed += bytes - kPlanesBytes;

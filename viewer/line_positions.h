@@ -21,6 +21,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvela::viewer {
 
 class LinePositions {
@@ -58,7 +62,9 @@ class LinePositions {
     const std::uint32_t k = i % kBlockEntries;
     if (block >= m_sealedBlocks) return m_tail[k];
     const Record& r = m_records[block];
-    if ((r.first & kForm) == 0) return r.first + r.low[k] + (std::uint64_t{HighOf(block)[k]} << 8);
+    const std::uint64_t form = r.first & kForm;
+    if (form == kNarrow) return (r.first & ~kForm) + r.marks[k / kMarkEvery] + SumOfGroup(r.low + k / kMarkEvery * kMarkEvery, k % kMarkEvery);
+    if (form == 0) return r.first + r.low[k] + (std::uint64_t{HighOf(block)[k]} << 8);
     return SlowAt(block, k);
   }
 
@@ -97,22 +103,28 @@ class LinePositions {
   // One block. first: the first position, with the form in its top two bits:
   // none, offsets of 16 bits; kSteps, steps of 16 bits (in both cases the
   // low bytes here, the high bytes in the block's row of the high plane);
-  // kNarrow, steps of 8 bits, here alone; kWide, a wide block, whose 128
-  // bytes (these and the high plane's) begin with its first position, the
+  // kNarrow, steps of 8 bits, here alone, with marks; kWide, a wide block, whose 136
+  // bytes (the record's after first, and the high plane's) begin with its first position, the
   // offsets' width in bits 56 to 59 and the byte offset of the rest in the
   // overflow area below them.
+  static constexpr std::uint32_t kMarkEvery = 16;
   struct Record {
     std::uint64_t first;
+    // Narrow: the offsets of entries 0, 16, 32 and 48 from the first.
+    std::uint16_t marks[kBlockEntries / kMarkEvery];
+    // 16-byte aligned within the record, so that a group never straddles
+    // two cache lines.
     std::uint8_t low[kBlockEntries];
   };
-  static_assert(sizeof(Record) == 72);
+  static_assert(sizeof(Record) == 80);
   static constexpr std::uint64_t kWide = std::uint64_t{1} << 63;
   static constexpr std::uint64_t kSteps = std::uint64_t{1} << 62;
   static constexpr std::uint64_t kNarrow = kWide | kSteps;
   static constexpr std::uint64_t kForm = kWide | kSteps;
-  // A wide block's bytes beyond its two planes: its offsets start at byte 8
-  // and take 8 bytes each at most.
-  static constexpr std::size_t kPlanesBytes = 2 * kBlockEntries;
+  // A wide block's bytes beyond its record's 72 and its row of the high
+  // plane: its offsets start at byte 8 and take 8 bytes each at most.
+  static constexpr std::size_t kInRecordBytes = sizeof(Record) - 8;
+  static constexpr std::size_t kPlanesBytes = kInRecordBytes + kBlockEntries;
   static constexpr std::size_t kWideBytes = 8 + (kBlockEntries - 1) * 8;
   static constexpr std::size_t kOverflowBytes = kWideBytes - kPlanesBytes;
 
@@ -120,6 +132,20 @@ class LinePositions {
   std::uint8_t* HighOf(std::uint32_t block) { return m_high + std::size_t{block} * kBlockEntries; }
   // The sum of bytes[0, k), k at most 63.
   static std::uint64_t SumOfBytes(const std::uint8_t* bytes, std::uint32_t k);
+  // The same of a group of 16 bytes, k below 16.
+  static std::uint64_t SumOfGroup(const std::uint8_t* group, std::uint32_t k) {
+#if defined(__SSE2__)
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(group));
+    const __m128i kept = _mm_and_si128(v, _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(k))));
+    const __m128i sum = _mm_sad_epu8(kept, _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_add_epi64(sum, _mm_unpackhi_epi64(sum, sum))));
+#else
+    std::uint64_t sum = 0;
+    for (std::uint32_t m = 0; m < k; ++m) sum += group[m];
+    return sum;
+#endif
+  }
   // The step from entry m to m + 1 of a block in a step form.
   std::uint64_t StepOf(std::uint32_t block, std::uint32_t m) const;
   std::uint64_t SlowAt(std::uint32_t block, std::uint32_t k) const;

@@ -249,7 +249,7 @@ TEST(LinePositions, ShortLinesTakeAboutAByteAnEntry) {
     return static_cast<double>(index.ResidentBytes()) / kMiB;
   };
   const double narrow = resident(200), wider = resident(300);
-  // 72 bytes a block of 64, and pages made resident a huge page at a time.
-  EXPECT_LE(narrow, kEntries * 72.0 / 64 / kMiB + 4) << "lines shorter than 256 bytes";
-  EXPECT_GE(wider, kEntries * 136.0 / 64 / kMiB) << "lines of 300 bytes";
+  // 80 bytes a block of 64, and pages made resident a huge page at a time.
+  EXPECT_LE(narrow, kEntries * 80.0 / 64 / kMiB + 4) << "lines shorter than 256 bytes";
+  EXPECT_GE(wider, kEntries * 144.0 / 64 / kMiB) << "lines of 300 bytes";
 }
