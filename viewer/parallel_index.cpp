@@ -29,6 +29,8 @@ constexpr std::uint64_t kPrepareEntries = 1 << 16;
 constexpr std::uint64_t kPrepareStep = 1 << 20;
 constexpr unsigned kMostPreparing = 3;
 constexpr std::uint64_t kMostSegment = 32 << 20;
+// Sealing asks for the entries of the block this many blocks ahead.
+constexpr std::uint64_t kSealPrefetchBlocks = 8;
 
 // Whether the cs bytes at p are a line feed.
 bool IsLf(const BYTE* p, std::size_t cs) { return cs == 1 ? p[0] == 0x0A : (p[0] == 0x0A && p[1] == 0); }
@@ -287,6 +289,12 @@ bool ParallelIndex::SealOne() {
   std::uint64_t sealed = first;
   for (; sealed < end && sealed < 0xFFFFFFFF; ++sealed) {
     const std::uint64_t* positions = chosen->entries.get() + (sealed * LinePositions::kBlockEntries - start);
+    // The entries were written on another processor, most likely: asked for
+    // a few blocks ahead, so that their cache lines come in while these are
+    // sealed.
+    if (sealed + kSealPrefetchBlocks < end)
+      for (std::uint32_t line = 0; line < LinePositions::kBlockEntries; line += 8)
+        __builtin_prefetch(positions + kSealPrefetchBlocks * LinePositions::kBlockEntries + line);
     if (!m_index->SealAhead(static_cast<std::uint32_t>(sealed), positions)) break;
   }
   bool wake = false;
