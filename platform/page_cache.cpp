@@ -1,14 +1,14 @@
 #include "platform/page_cache.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
+
+#include "platform/mapped_reading.h"
 
 namespace orvela::platform {
 
 bool MostlyInPageCache(int fd, std::uint64_t from, std::uint64_t to, unsigned samples) {
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pageSize <= 0 || to <= from || samples == 0) return true;
-  const std::uint64_t page = static_cast<std::uint64_t>(pageSize);
+  if (to <= from || samples == 0) return true;
+  const std::uint64_t page = MappingPageSize();
   const std::uint64_t first = from / page * page;
   const std::uint64_t bytes = to - first;
   if (bytes > static_cast<std::uint64_t>(SIZE_MAX / 2)) return true;

@@ -84,8 +84,11 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   const std::size_t entryBytes = kMemoryBytes - job->m_files.size() * (window + 64 * 1024);
   job->m_slotEntries = shape.slotEntries != 0 ? shape.slotEntries
                                               : static_cast<std::uint32_t>(entryBytes / sizeof(std::uint64_t) / slots);
-  job->m_slots.resize(slots);
+  // The slots' memory is had here, where its lack only means one thread
+  // (a worker could not report it); it is resident only once written.
   try {
+    job->m_slots.resize(slots);
+    for (Slot& slot : job->m_slots) slot.entries.reset(new std::uint64_t[job->m_slotEntries]);
     job->m_lead = std::thread(&ParallelIndex::Lead, job.get());
   } catch (...) {
     return nullptr;
@@ -206,7 +209,6 @@ bool ParallelIndex::Claim(Segment& segment) {
     m_claimFirst = segment.bound;
   }
   Slot& slot = m_slots[segment.number % m_slots.size()];
-  if (!slot.entries) slot.entries.reset(new std::uint64_t[m_slotEntries]);
   slot.segment = segment.number;
   slot.filled = slot.taken = 0;
   slot.next = segment.first;
