@@ -1,7 +1,9 @@
 // Workers whose memory cannot be had are not started: the index is then left
 // to the viewer's own thread, and nothing ends the program.
-#include <memory>
-#include <new>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,17 +27,10 @@ using orvela::viewer::ParallelIndex;
 #endif
 #endif
 
-TEST(WorkerMemory, SlotsThatCannotBeHadStartNoWorkers) {
+TEST(WorkerMemoryDeathTest, SlotsThatCannotBeHadStartNoWorkers) {
 #ifdef ORVELA_TEST_ADDRESS_SANITIZER
   GTEST_SKIP() << "under AddressSanitizer a failed allocation ends the process";
 #endif
-  // 32 GiB a slot: refused where memory is not promised beyond what the
-  // machine has. Where it is, there is nothing to show.
-  constexpr std::uint32_t kEntries = 0xFFFFFFFF;
-  {
-    const std::unique_ptr<std::uint64_t[]> probe(new (std::nothrow) std::uint64_t[kEntries]);
-    if (probe) GTEST_SKIP() << "an allocation of 32 GiB succeeds here";
-  }
   TempDir dir;
   std::string text;
   while (text.size() < (2 << 20)) text += "a line of the log\n";
@@ -46,9 +41,16 @@ TEST(WorkerMemory, SlotsThatCannotBeHadStartNoWorkers) {
   ASSERT_TRUE(index.Reserve(1 << 20));
   orvela::viewer::ParallelIndexShape shape;
   shape.threads = 4;
-  shape.slotEntries = kEntries;
-  EXPECT_EQ(ParallelIndex::Start(f, 2048, 0, f.GetLength(), shape, &index, 0), nullptr);
-  // With slots it can have, the same file does get its workers.
-  shape.slotEntries = 0;
+  // With slots it can have, the file gets its workers.
   EXPECT_NE(ParallelIndex::Start(f, 2048, 0, f.GetLength(), shape, &index, 0), nullptr);
+  // Slots of 32 GiB, in a process that may have 8 GiB of address space in
+  // all: refused, whatever the system would promise.
+  shape.slotEntries = 0xFFFFFFFF;
+  const auto startWithin8GiB = [&] {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = std::uint64_t{8} << 30;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    std::_Exit(ParallelIndex::Start(f, 2048, 0, f.GetLength(), shape, &index, 0) == nullptr ? 0 : 1);
+  };
+  EXPECT_EXIT(startWithin8GiB(), ::testing::ExitedWithCode(0), "");
 }
