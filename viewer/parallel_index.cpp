@@ -68,15 +68,13 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   const unsigned threads = std::min(shape.threads, kMostThreads);
   std::unique_ptr<ParallelIndex> job(
       new ParallelIndex(nMax, begin, end, shape, textfile::CharSize(encoding)));
-  // The workers of a file in the page cache scan a mapping of it (Plan makes
-  // one for all of them), as one thread does, rather than have the system
-  // copy it into their windows, which then read only what the mapping
-  // cannot. From a disk the system reads larger requests faster, and a
-  // worker's window is what it asks for at a time: the workers of a file that
-  // the page cache does not hold read kColdWindowBytes at a time (which
-  // leaves their slots less of the memory), those of one it holds
-  // kWindowBytes, which keeps the slots large enough for segments that keep
-  // them busy.
+  // From a disk the system reads larger requests faster, and a worker's
+  // window is what it asks for at a time: the workers of a file that the page
+  // cache does not hold read kColdWindowBytes at a time (which leaves their
+  // slots less of the memory), those of one it holds kWindowBytes, which
+  // keeps the slots large enough for segments that keep them busy.
+  // The workers of a file in the page cache scan a mapping of it, as one
+  // thread does, rather than have the system copy it into their windows.
   const bool cached = platform::MostlyInPageCache(file.m_hFile, begin, end);
   UINT window = shape.windowBytes;
   if (window == 0) window = cached ? kWindowBytes : kColdWindowBytes;
