@@ -53,9 +53,7 @@ class FileMapping {
 // [begin, begin + length) caught: true when scan ran to its end, false when
 // such a fault cut it short (what it wrote so far is then incomplete; it may
 // note in context how far it got). SIGBUS reaches the thread while scan runs
-// even where it blocked signals (BlockSignalsOnThisThread; a thread that left
-// SIGBUS open, BlockSignalsButSigbusOnThisThread, needs no change of its
-// mask for it, which saves two calls to the system a scan). scan must take no
+// even where it blocked signals (BlockSignalsOnThisThread). scan must take no
 // lock and allocate nothing, and own nothing that needs destroying: it may
 // be left at any instruction that reads the range. In the common case this
 // makes no call to the system.

@@ -34,7 +34,7 @@ constexpr std::uint64_t kSealPrefetchBlocks = 8;
 // The mapped pages behind the finished segments are let go this many bytes
 // at a time: often enough that they stay a small part of the memory, seldom
 // enough that the interrupts cost nothing to speak of.
-constexpr std::uint64_t kReleaseBytes = 8 << 20;
+constexpr std::uint64_t kReleaseBytes = 16 << 20;
 // And from and to multiples of this: the system may map the cache's pages
 // by 2 MiB at once, and a stretch that ends inside one splits it first.
 constexpr std::uint64_t kReleaseAlign = 2 << 20;

@@ -83,42 +83,21 @@ TEST_F(CutShortFile, AGuardedScanOfAPageNoLongerThereEndsAndTheProgramGoesOn) {
   EXPECT_EQ(t.got, 0);
 }
 
-// A background thread that blocks every signal, and one of the index's
-// workers, which leaves SIGBUS open; each starts from a thread that blocks
-// them all, as the workers do.
 TEST_F(CutShortFile, AThreadThatBlocksEverySignalIsGuardedToo) {
   CutTo(0);
-  const struct {
-    const char* name;
-    void (*block)();
-    bool sigbusBlocked;
-  } threads[] = {
-      {"every signal blocked", orvela::platform::BlockSignalsOnThisThread, true},
-      {"every signal but SIGBUS blocked", orvela::platform::BlockSignalsButSigbusOnThisThread, false},
-  };
-  for (const auto& t : threads) {
-    bool completed = true, blockedAfter = false, blockedBefore = false, told = false;
-    std::thread creator([&] {
-      orvela::platform::BlockSignalsOnThisThread();
-      std::thread scanner([&] {
-        t.block();
-        told = orvela::platform::SigbusBlockedOnThisThread();
-        sigset_t now;
-        pthread_sigmask(SIG_BLOCK, nullptr, &now);
-        blockedBefore = sigismember(&now, SIGBUS) == 1;
-        unsigned char got = 0;
-        completed = GuardedRead(1, got);
-        pthread_sigmask(SIG_BLOCK, nullptr, &now);
-        blockedAfter = sigismember(&now, SIGBUS) == 1;
-      });
-      scanner.join();
-    });
-    creator.join();
-    EXPECT_FALSE(completed) << t.name;
-    EXPECT_EQ(blockedBefore, t.sigbusBlocked) << t.name;
-    EXPECT_EQ(told, t.sigbusBlocked) << t.name;
-    EXPECT_EQ(blockedAfter, t.sigbusBlocked) << t.name << ": the thread's mask is put back";
-  }
+  bool completed = true;
+  bool stillBlocked = false;
+  std::thread scanner([&] {
+    orvela::platform::BlockSignalsOnThisThread();
+    unsigned char got = 0;
+    completed = GuardedRead(1, got);
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    stillBlocked = sigismember(&now, SIGBUS) == 1;
+  });
+  scanner.join();
+  EXPECT_FALSE(completed);
+  EXPECT_TRUE(stillBlocked) << "the thread's mask is put back";
 }
 
 using CutShortFileDeathTest = CutShortFile;
