@@ -6,7 +6,6 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -119,18 +118,6 @@ bool FileMapping::Map(int fd, std::uint64_t offset, std::size_t length) {
   return true;
 }
 
-void FileMapping::Release(std::uint64_t from, std::uint64_t to) const {
-  if (m_data == nullptr) return;
-  const std::uint64_t page = MappingPageSize();
-  const std::uint64_t end = m_offset + m_span;
-  from = std::max(from, m_offset);
-  to = std::min(to, end);
-  const std::uint64_t first = (from + page - 1) / page * page;
-  const std::uint64_t last = to == end ? end : to / page * page;
-  if (last <= first) return;
-  ::madvise(m_data + (first - m_offset), static_cast<std::size_t>(last - first), MADV_DONTNEED);
-}
-
 void FileMapping::Unmap() {
   if (m_data != nullptr) ::munmap(m_data, m_length);
   m_data = nullptr;
@@ -145,7 +132,7 @@ bool RunGuarded(const void* begin, std::size_t length, void (*scan)(void*), void
   guard.end = guard.begin + length;
   // A fault while SIGBUS is blocked ends the process whatever handler there
   // is; the background threads that block every signal let it through here.
-  if (!SigbusBlockedOnThisThread()) return RunUnder(guard, scan, context);
+  if (!SignalsBlockedOnThisThread()) return RunUnder(guard, scan, context);
   sigset_t bus, before;
   sigemptyset(&bus);
   sigaddset(&bus, SIGBUS);

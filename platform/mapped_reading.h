@@ -34,11 +34,6 @@ class FileMapping {
   std::size_t Length() const { return m_length; }
   // The bytes a guarded scan may touch: the mapped pages, the last one whole.
   std::size_t PageSpan() const { return m_span; }
-  // Lets the system take back the pages wholly inside [from, to) (offsets
-  // in the file) that reading mapped: they stay in the cache, and a later
-  // read maps them again. Each call costs every processor that runs a
-  // thread of the process an interrupt, so it is for large stretches.
-  void Release(std::uint64_t from, std::uint64_t to) const;
   // Whether pos lies among the mapped bytes.
   bool Covers(std::uint64_t pos) const { return m_data != nullptr && pos >= m_offset && pos - m_offset < m_length; }
 

@@ -5,23 +5,16 @@
 
 namespace orvela::platform {
 namespace {
-thread_local bool t_sigbusBlocked = false;
-
-// The whole mask is set, not added to: a thread starts with its creator's,
-// which may block the signal left open.
-void BlockAllBut(int open) {
-  sigset_t blocked;
-  sigfillset(&blocked);
-  if (open != 0) sigdelset(&blocked, open);
-  pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
-  t_sigbusBlocked = open != SIGBUS;
-}
+thread_local bool t_blocked = false;
 }  // namespace
 
-void BlockSignalsOnThisThread() { BlockAllBut(0); }
+void BlockSignalsOnThisThread() {
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, nullptr);
+  t_blocked = true;
+}
 
-void BlockSignalsButSigbusOnThisThread() { BlockAllBut(SIGBUS); }
-
-bool SigbusBlockedOnThisThread() { return t_sigbusBlocked; }
+bool SignalsBlockedOnThisThread() { return t_blocked; }
 
 }  // namespace orvela::platform

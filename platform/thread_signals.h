@@ -8,15 +8,8 @@ namespace orvela::platform {
 // Blocks every signal that can be blocked, for the calling thread only.
 void BlockSignalsOnThisThread();
 
-// The same, but SIGBUS stays open: for a thread that scans mappings under
-// RunGuarded again and again, so that a fault there reaches the guard
-// without the thread's mask being changed for every scan. A SIGBUS sent to
-// the process still goes to the main thread, which the system prefers for
-// a signal that it does not block.
-void BlockSignalsButSigbusOnThisThread();
-
-// Whether this thread blocked SIGBUS with BlockSignalsOnThisThread: the
-// program's threads change their signal mask in no other way.
-bool SigbusBlockedOnThisThread();
+// Whether this thread called BlockSignalsOnThisThread: the program's threads
+// change their signal mask in no other way.
+bool SignalsBlockedOnThisThread();
 
 }  // namespace orvela::platform

@@ -444,33 +444,33 @@ UINT CTSMStdioFile::SkipLinesMapped(UINT nMax, ULONGLONG* pPositions, UINT nRoom
   // A mapping starts on a page, so an odd position in UTF-16 (only a last
   // odd byte has one) is left to the read window.
   if (utf16 && (m_readPos & 1)) return 0;
-  const orvela::platform::FileMapping* const mapping = MappingAt(m_readPos);
-  if (!mapping) return 0;
+  if (!m_mapping.Covers(m_readPos) && !MapAt(m_readPos)) return 0;
   MappedScan scan;
-  scan.in.bytes = mapping->Data();
-  scan.in.end = utf16 ? mapping->Length() & ~std::size_t{1} : mapping->Length();
-  scan.in.base = mapping->Offset();
+  scan.in.bytes = m_mapping.Data();
+  scan.in.end = utf16 ? m_mapping.Length() & ~std::size_t{1} : m_mapping.Length();
+  scan.in.base = m_mapping.Offset();
   scan.in.limit = nMax - 1;
   scan.in.positions = pPositions;
   scan.in.room = nRoom;
   scan.in.budgetEnd = budgetEnd;
   scan.encoding = encoding;
   scan.page = orvela::platform::MappingPageSize();
-  scan.span = mapping->PageSpan();
-  scan.line = static_cast<std::size_t>(m_readPos - mapping->Offset());
+  scan.span = m_mapping.PageSpan();
+  scan.line = static_cast<std::size_t>(m_readPos - m_mapping.Offset());
   scan.lines = 0;
   scan.settled = false;
   scan.lastPage = false;
   // The processor's features are looked up once, outside the guard.
   (void)orvela::textfile::HaveAvx512();
-  const bool completed = orvela::platform::RunGuarded(mapping->Data(), scan.span, ScanMapped, &scan);
-  const ULONGLONG end = mapping->Offset() + scan.line;
+  const bool completed = orvela::platform::RunGuarded(m_mapping.Data(), scan.span, ScanMapped, &scan);
+  const ULONGLONG end = m_mapping.Offset() + scan.line;
   // A fault before the lines were settled: the file was cut short while
   // mapped. One after, or a scan that ended in the last page: what the
   // scan took must still be the file's, as its length says. Otherwise the
   // read window goes on from where the scan began, as it would have.
   if (!scan.settled || ((!completed || scan.lastPage) && scan.lines > 0 && !StillHolds(end))) {
-    StopMapping();
+    m_mapping.Unmap();
+    m_bMayMap = false;
     return 0;
   }
   m_readPos = end;

@@ -52,22 +52,7 @@ const orvela::platform::CodePage& CTSMStdioFile::TextCodePage() const {
 void CTSMStdioFile::DropMapping() {
   m_mapping.Unmap();
   m_bMayMap = false;
-  m_pSharedMapping = nullptr;
 }
-
-void CTSMStdioFile::ScanSharedMapping(const orvela::platform::FileMapping* shared) {
-  m_mapping.Unmap();
-  m_pSharedMapping = shared;
-  m_bMayMap = shared != nullptr;
-}
-
-const orvela::platform::FileMapping* CTSMStdioFile::MappingAt(ULONGLONG pos) {
-  if (!m_bMayMap || !orvela::textfile::MappedScanningOn()) return nullptr;
-  if (m_pSharedMapping) return m_pSharedMapping->Covers(pos) ? m_pSharedMapping : nullptr;
-  return m_mapping.Covers(pos) || MapAt(pos) ? &m_mapping : nullptr;
-}
-
-void CTSMStdioFile::StopMapping() { DropMapping(); }
 
 bool CTSMStdioFile::MapAt(ULONGLONG pos) {
   m_mapping.Unmap();

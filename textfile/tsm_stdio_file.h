@@ -43,11 +43,6 @@ class CTSMStdioFile : public CFile {
   // nWindowBytes (a multiple of 64). FALSE for a spool or a file that is not
   // open.
   BOOL OpenToScan(const CTSMStdioFile& other, UINT nWindowBytes);
-  // SkipLines and FindLineFeed read the file in `shared`, a mapping of it
-  // that the caller made, where it covers their position, and the read
-  // window elsewhere; they make no mapping of their own. The caller keeps
-  // it mapped while this object reads; null ends it.
-  void ScanSharedMapping(const orvela::platform::FileMapping* shared);
   // Moves the read position to pos, where another reader of the same file
   // found that lines end (a worker measuring them), without asking the file
   // for its length again as Seek does; the window stays as it is.
@@ -114,18 +109,6 @@ class CTSMStdioFile : public CFile {
   // on from one window to the next reads the following ones ahead, as
   // SkipLines does. The read position does not move.
   const BYTE* ScanBytesAt(ULONGLONG pos, std::size_t minBytes, std::size_t& available);
-  struct LineFeedSearch {
-    ULONGLONG next;  // behind the line feed found; else where the search stopped
-    bool found;
-    bool failed;     // the file ended at pos: nothing was searched
-  };
-  // Searches [pos, end) for a line feed (a unit of the text, pos on a unit's
-  // start) as far as one read window or the mapped part of the file at pos
-  // reach; a search that stopped short of end without one goes on from
-  // `next`. Reads the mapping under the fault guard where SkipLines would,
-  // and otherwise the window, as ScanBytesAt does; the read position does
-  // not move.
-  LineFeedSearch FindLineFeed(ULONGLONG pos, ULONGLONG end);
   // How the file's bytes form characters, as Open recognised it.
   orvela::textfile::TextEncoding Encoding() const;
   // The code page of 8-bit text, fixed when the file was opened.
@@ -158,7 +141,6 @@ class CTSMStdioFile : public CFile {
   // alone reads it until it is opened again.
   orvela::platform::FileMapping m_mapping;
   bool m_bMayMap = false;
-  const orvela::platform::FileMapping* m_pSharedMapping = nullptr;  // ScanSharedMapping's
   // Larger parts only add to the resident pages: the system maps and unmaps
   // each page of the cache alike, and that, not the calls, is the cost.
   static constexpr std::size_t kMappedChunkBytes = 16u << 20;
@@ -203,12 +185,6 @@ class CTSMStdioFile : public CFile {
   // Maps the file from the page of pos on, kMappedChunkBytes or up to its
   // end; false where it is too short there or cannot be mapped.
   bool MapAt(ULONGLONG pos);
-  // The mapping that covers pos, the shared one or one of this object's own
-  // (made there when need be); null where the window reads it.
-  const orvela::platform::FileMapping* MappingAt(ULONGLONG pos);
-  // After a fault in a mapped scan (the file was cut short): the window
-  // alone reads the file from now on.
-  void StopMapping();
   // Whether the file still holds its bytes up to end.
   bool StillHolds(ULONGLONG end) const;
   void DropMapping();

@@ -1,8 +1,8 @@
 #include "viewer/parallel_index.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/heap.h"
 #include "platform/page_cache.h"
@@ -31,13 +31,6 @@ constexpr unsigned kMostPreparing = 3;
 constexpr std::uint64_t kMostSegment = 32 << 20;
 // Sealing asks for the entries of the block this many blocks ahead.
 constexpr std::uint64_t kSealPrefetchBlocks = 8;
-// The mapped pages behind the finished segments are let go this many bytes
-// at a time: often enough that they stay a small part of the memory, seldom
-// enough that the interrupts cost nothing to speak of.
-constexpr std::uint64_t kReleaseBytes = 16 << 20;
-// And from and to multiples of this: the system may map the cache's pages
-// by 2 MiB at once, and a stretch that ends inside one splits it first.
-constexpr std::uint64_t kReleaseAlign = 2 << 20;
 
 // Whether the cs bytes at p are a line feed.
 bool IsLf(const BYTE* p, std::size_t cs) { return cs == 1 ? p[0] == 0x0A : (p[0] == 0x0A && p[1] == 0); }
@@ -73,13 +66,9 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   // cache does not hold read kColdWindowBytes at a time (which leaves their
   // slots less of the memory), those of one it holds kWindowBytes, which
   // keeps the slots large enough for segments that keep them busy.
-  // The workers of a file in the page cache scan a mapping of it, as one
-  // thread does, rather than have the system copy it into their windows.
-  const bool cached = platform::MostlyInPageCache(file.m_hFile, begin, end);
   UINT window = shape.windowBytes;
-  if (window == 0) window = cached ? kWindowBytes : kColdWindowBytes;
+  if (window == 0) window = platform::MostlyInPageCache(file.m_hFile, begin, end) ? kWindowBytes : kColdWindowBytes;
   job->m_window = window;
-  job->m_mapFile = cached;
   for (unsigned i = 0; i < threads; ++i) {
     auto scan = std::make_unique<CTSMStdioFile>();
     if (!scan->OpenToScan(file, window)) break;
@@ -124,7 +113,7 @@ void ParallelIndex::Cancel() {
 }
 
 void ParallelIndex::Lead() {
-  platform::BlockSignalsButSigbusOnThisThread();
+  platform::BlockSignalsOnThisThread();
   Plan(*m_files[0]);
   for (std::size_t i = 1; i < m_files.size(); ++i) {
     try {
@@ -135,9 +124,6 @@ void ParallelIndex::Lead() {
   }
   Work(0);
   for (std::thread& t : m_workers) t.join();
-  // Once, with the workers gone: nothing waits for the interrupts then.
-  for (const auto& file : m_files) file->ScanSharedMapping(nullptr);
-  m_mapping.Unmap();
 }
 
 void ParallelIndex::Plan(CTSMStdioFile& file) {
@@ -168,18 +154,8 @@ void ParallelIndex::Plan(CTSMStdioFile& file) {
     }
     hi = lo;
   }
-  // One mapping for all workers, made before they start: a mapping of each
-  // worker's own would be unmapped after every few segments, and each
-  // unmapping waits for every processor the workers run on.
-  const std::uint64_t page = platform::MappingPageSize();
-  const std::uint64_t mapFrom = m_begin / page * page;
-  if (m_mapFile && !cancelled && coverEnd > m_begin && coverEnd - mapFrom <= SIZE_MAX / 2 &&
-      m_mapping.Map(file.m_hFile, mapFrom, static_cast<std::size_t>(coverEnd - mapFrom))) {
-    for (const auto& f : m_files) f->ScanSharedMapping(&m_mapping);
-  }
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_released = mapFrom;
     m_coverEnd = coverEnd;
     m_claimFirst = m_begin;
     m_planned = true;
@@ -234,8 +210,6 @@ bool ParallelIndex::Claim(Segment& segment) {
   }
   Slot& slot = m_slots[segment.number % m_slots.size()];
   slot.segment = segment.number;
-  slot.first = segment.first;
-  slot.released = false;
   slot.filled = slot.taken = 0;
   slot.next = segment.first;
   slot.done = slot.failed = slot.full = false;
@@ -251,7 +225,7 @@ bool ParallelIndex::Claim(Segment& segment) {
 }
 
 void ParallelIndex::Work(std::size_t worker) {
-  if (worker != 0) platform::BlockSignalsButSigbusOnThisThread();
+  if (worker != 0) platform::BlockSignalsOnThisThread();
   CTSMStdioFile& file = *m_files[worker];
   Segment segment;
   // Sealing first: the viewer's thread waits for it sooner than for more
@@ -263,47 +237,6 @@ void ParallelIndex::Work(std::size_t worker) {
     Scan(file, segment, m_slots[segment.number % m_slots.size()]);
   }
   while (SealOne()) {
-  }
-}
-
-bool ParallelIndex::StretchToReleaseLocked(std::uint64_t& from, std::uint64_t& to) {
-  // Runs of finished segments, the first of them what the viewer's thread
-  // took and was not let go yet. A run ends at a segment still scanned or
-  // waiting; one whose pages not let go reach kReleaseBytes is let go whole.
-  const auto end = [&](std::uint64_t k) {
-    if (k + 1 < m_claimNumber) return m_slots[(k + 1) % m_slots.size()].first;
-    return m_allClaimed ? m_coverEnd : m_claimFirst;
-  };
-  std::uint64_t runFirst = m_released;  // the run's first byte
-  std::uint64_t runSegment = m_head;    // its first segment in the ring
-  std::uint64_t pending = (m_head < m_claimNumber ? m_slots[m_head % m_slots.size()].first : end(m_head)) - m_released;
-  bool inRun = true, prefix = true;
-  for (std::uint64_t k = m_head;; ++k) {
-    const bool finished = k < m_claimNumber && (m_slots[k % m_slots.size()].done || m_slots[k % m_slots.size()].failed);
-    if (finished) {
-      Slot& s = m_slots[k % m_slots.size()];
-      if (!inRun) {
-        inRun = true;
-        prefix = false;
-        runFirst = s.first;
-        runSegment = k;
-        pending = 0;
-      }
-      if (!s.released) pending += end(k) - s.first;
-      continue;
-    }
-    if (inRun && pending >= kReleaseBytes) {
-      const std::uint64_t runEnd = k < m_claimNumber ? m_slots[k % m_slots.size()].first : end(k - 1);
-      // Inside the 2 MiB steps of the run only: the pages at its edges may
-      // still be read by the segments beside it.
-      from = prefix ? m_released : (runFirst + kReleaseAlign - 1) / kReleaseAlign * kReleaseAlign;
-      to = runEnd / kReleaseAlign * kReleaseAlign;
-      for (std::uint64_t j = runSegment; j < k; ++j) m_slots[j % m_slots.size()].released = true;
-      if (prefix && to > m_released) m_released = to;
-      if (to > from) return true;
-    }
-    if (k >= m_claimNumber) return false;
-    inRun = false;
   }
 }
 
@@ -450,7 +383,6 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
   // case only what came before `next` counts.
   auto finish = [&](bool failed, std::uint64_t next) {
     bool wake = false;
-    std::uint64_t releaseFrom = 0, releaseTo = 0;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       PublishLocked(slot, filled);
@@ -463,10 +395,8 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
       if (measured >= kLeastSegment)
         m_densest = std::max(m_densest, static_cast<double>(entries) / static_cast<double>(measured));
       wake = m_viewerWaiting;
-      if (m_mapping.Mapped() && !StretchToReleaseLocked(releaseFrom, releaseTo)) releaseFrom = releaseTo = 0;
     }
     if (wake) m_forViewer.notify_one();
-    if (releaseTo > releaseFrom) m_mapping.Release(releaseFrom, releaseTo);
     PrepareIndexMemory();
   };
   // The first entry: the range's start, or behind the first line feed at or
@@ -481,10 +411,24 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_cancel) return;
       }
-      const CTSMStdioFile::LineFeedSearch lf = file.FindLineFeed(pos, searchEnd);
-      if (lf.failed) return finish(true, pos);
-      found = lf.found;
-      pos = lf.next;
+      std::size_t available = 0;
+      const BYTE* bytes = file.ScanBytesAt(pos, cs, available);
+      if (!bytes || available < cs) return finish(true, pos);
+      const std::size_t span = static_cast<std::size_t>(std::min<std::uint64_t>(available, searchEnd - pos)) / cs * cs;
+      std::size_t at = span;
+      if (cs == 1) {
+        const void* lf = std::memchr(bytes, 0x0A, span);
+        if (lf) at = static_cast<std::size_t>(static_cast<const BYTE*>(lf) - bytes);
+      } else {
+        for (std::size_t i = 0; i < span; i += 2) {
+          if (IsLf(bytes + i, 2)) {
+            at = i;
+            break;
+          }
+        }
+      }
+      found = at < span;
+      pos += found ? at + cs : span;
     }
   }
   const std::uint64_t target = segment.last ? segment.bound : segment.bound + cs;
@@ -494,7 +438,9 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
       // Ended by the first line feed at or after the next segment's first
       // byte; a piece cut at the capacity there does not end it.
       if (segment.last || pos >= m_coverEnd) break;
-      if (file.FindLineFeed(pos - cs, pos).found) break;
+      std::size_t available = 0;
+      const BYTE* before = file.ScanBytesAt(pos - cs, cs, available);
+      if (before && available >= cs && IsLf(before, cs)) break;
     }
     if (filled == m_slotEntries) {
       // Full: wait until the viewer has taken them all.

@@ -12,14 +12,9 @@
 // what follows (a last line without one, and anything the file grows by) is
 // left to the single-thread path.
 //
-// The workers of a file that the page cache holds scan one mapping of the
-// whole range, which the lead maps once and whose pages are let go, in large
-// stretches, behind the segments that all are finished (every release, as
-// every unmapping, interrupts each processor the workers run on, so there
-// are few); those of another file read their segments with positioned reads
-// into a read window each, as the workers do wherever the mapping fails.
-// Nothing is copied between cores but the entries, and nothing of the text
-// is kept. Entries wait in a ring of slots, one segment each, of a
+// Each worker reads its own segment with positioned reads into its own read
+// window, so nothing is copied between cores but the entries, and nothing of
+// the text is kept. Entries wait in a ring of slots, one segment each, of a
 // fixed size; a worker whose slot is full waits (on a condition, never
 // spinning) until the viewer has taken them. Windows and slots together stay
 // within kMemoryBytes.
@@ -97,8 +92,6 @@ class ParallelIndex {
   struct Slot {
     std::unique_ptr<std::uint64_t[]> entries;  // untouched until written
     std::uint64_t segment = ~std::uint64_t{0};
-    std::uint64_t first = 0;   // the segment's first byte
-    bool released = false;     // its mapped pages were let go
     std::uint32_t filled = 0;  // published entries
     std::uint32_t taken = 0;   // of those, taken by the viewer
     std::uint64_t next = 0;    // the position after the last published entry's line
@@ -134,9 +127,6 @@ class ParallelIndex {
   // PublishLocked, with m_mutex held, only counts them in.
   void PublishLocked(Slot& slot, std::uint32_t filled);
   bool Publish(Slot& slot, std::uint32_t filled, std::uint64_t next);
-  // With m_mutex held: a stretch of the mapping [from, to) behind finished
-  // segments to let go of now, marked as let go; false when none is due.
-  bool StretchToReleaseLocked(std::uint64_t& from, std::uint64_t& to);
   // Makes the index's memory resident for the entries published so far.
   void PrepareIndexMemory();
   // Seals ahead the whole blocks of one finished segment beyond the viewer's,
@@ -152,9 +142,6 @@ class ParallelIndex {
   const std::size_t m_cs;     // bytes of a unit
   const ParallelIndexShape m_shape;
   std::vector<std::unique_ptr<CTSMStdioFile>> m_files;  // one per worker
-  bool m_mapFile = false;          // the page cache holds the file: the workers scan m_mapping
-  platform::FileMapping m_mapping;  // [m_begin's page, m_coverEnd), mapped by Plan
-  std::uint64_t m_released = 0;     // its pages before this were let go (guarded by m_mutex)
   LinePositions* m_index = nullptr;
   std::uint32_t m_count = 0;
   std::vector<Slot> m_slots;

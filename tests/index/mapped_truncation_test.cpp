@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,7 +12,6 @@
 #include "tests/index/index_differential.h"
 #include "tests/platform/test_files.h"
 #include "textfile/speed_ups.h"
-#include "viewer/index_filling.h"
 
 using orvela::indexcheck::CompareIndexes;
 using orvela::indexcheck::Index;
@@ -56,24 +53,22 @@ struct Cut {
   std::size_t length;  // what the file keeps
 };
 
-// The file the cuts are made in, and where they fall in it.
-constexpr std::size_t kCutFileBytes = 600 * kPage + 4000;
-const Cut kCuts[] = {
-    {"inside a page, ahead of the scan", 400 * kPage + 123},
-    {"on a page's edge", 300 * kPage},
-    {"inside the last page, which then reads as zeros", kCutFileBytes - 3500},
-    {"a byte off the end", kCutFileBytes - 1},
-    {"behind the read position", 10 * kPage + 7},
-    {"to nothing", 0},
-};
-
 TEST(MappedTruncation, AFileCutBetweenTheMappingAndTheScanGivesTheReadPathsEntries) {
   CodePageScope scope("UTF-8");
   TempDir dir;
-  const std::string content = Lines(kCutFileBytes);
+  const std::size_t bytes = 600 * kPage + 4000;
+  const std::string content = Lines(bytes);
   const std::string path = dir.Write("cut.txt", content);
+  const Cut cuts[] = {
+      {"inside a page, ahead of the scan", 400 * kPage + 123},
+      {"on a page's edge", 300 * kPage},
+      {"inside the last page, which then reads as zeros", bytes - 3500},
+      {"a byte off the end", bytes - 1},
+      {"behind the read position", 10 * kPage + 7},
+      {"to nothing", 0},
+  };
   for (const UINT nMax : {2047u, 3u}) {
-    for (const Cut& cut : kCuts) {
+    for (const Cut& cut : cuts) {
       SCOPED_TRACE(std::string(cut.name) + ", capacity " + std::to_string(nMax));
       dir.Write("cut.txt", content);
       CTSMStdioFile f;
@@ -90,75 +85,6 @@ TEST(MappedTruncation, AFileCutBetweenTheMappingAndTheScanGivesTheReadPathsEntri
       const Index skipped = IndexBySkipLines(f, nMax, 1u << 22, 4096, ~0ULL);
       const Index reference = ReadPathFrom(Wide(path), pos, nMax);
       EXPECT_EQ(CompareIndexes(reference, skipped, cut.name, false), "");
-    }
-  }
-}
-
-// The mappings of the file in this process, from /proc/self/maps.
-std::size_t MappingsOf(const std::string& path) {
-  const std::string name = std::filesystem::canonical(path).string();
-  std::ifstream maps("/proc/self/maps");
-  std::size_t n = 0;
-  for (std::string line; std::getline(maps, line);)
-    if (line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0) ++n;
-  return n;
-}
-
-// Workers that scan the one mapping of a file when it is cut short under
-// them, each stopped by the fault in its own thread: no crash, and the index
-// holds the file's entries as they were up to where the workers stopped,
-// then those the one-thread path finds in what the file holds now. Slots
-// smaller than a segment's entries keep every worker inside its segment,
-// waiting for the viewer's thread, so that none of them has finished a
-// segment beyond the cut when it comes.
-TEST(MappedTruncation, AFileCutWhileWorkersScanItsMapping) {
-  CodePageScope scope("UTF-8");
-  TempDir dir;
-  const std::string content = Lines(kCutFileBytes);
-  const std::string path = dir.Write("cut.txt", content);
-  orvela::viewer::ParallelIndexShape shape;
-  shape.threads = 4;
-  shape.segmentBytes = 128 * 1024;  // 870 lines or more
-  shape.slotEntries = 512;
-  shape.windowBytes = 4096;
-  for (const UINT nMax : {2047u, 3u}) {
-    dir.Write("cut.txt", content);
-    const Index original = ReadPathFrom(Wide(path), 0, nMax);
-    for (const Cut& cut : kCuts) {
-      SCOPED_TRACE(std::string(cut.name) + ", capacity " + std::to_string(nMax));
-      dir.Write("cut.txt", content);
-      CTSMStdioFile f;
-      ASSERT_TRUE(f.Open(Wide(path), kViewerFlags));
-      orvela::viewer::IndexFiller filler;
-      bool started = false;
-      std::size_t mapped = 0;
-      const Index got = orvela::indexcheck::FillAndReadBack(f, 1u << 22, [&](orvela::viewer::LinePositions& positions) {
-        if (!started) {
-          filler.Start(f, nMax, 0, positions, shape, 0);
-          started = true;
-          EXPECT_TRUE(filler.Running());
-        }
-        // The viewer's thread takes the first 12 KiB (more than the cut
-        // behind it keeps), then the file is cut.
-        const CTSMStdioFile::SkippedLines batch = filler.Fill(f, positions, nMax, 12 * 1024);
-        if (mapped == 0) {
-          mapped = MappingsOf(path);
-          EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(cut.length)), 0);
-        }
-        return batch;
-      });
-      EXPECT_EQ(mapped, 1u) << "the workers scan one mapping of the file";
-      const std::size_t taken = static_cast<std::size_t>(filler.TakenFromWorkers());
-      ASSERT_LT(taken, original.entries.size()) << "the workers stopped at the cut";
-      ASSERT_LE(taken, got.entries.size());
-      // The one-thread path went on where the workers stopped: behind the
-      // last line they measured, as the file was (a line they measured
-      // whole before the cut) or as it is (one the cut ends).
-      const ULONGLONG resumed = taken < got.entries.size() ? got.entries[taken] : got.endOfFilePos;
-      EXPECT_TRUE(resumed == original.entries[taken] || resumed == cut.length) << resumed;
-      Index expected = ReadPathFrom(Wide(path), resumed, nMax);
-      expected.entries.insert(expected.entries.begin(), original.entries.begin(), original.entries.begin() + taken);
-      EXPECT_EQ(CompareIndexes(expected, got, cut.name, false), "");
     }
   }
 }
