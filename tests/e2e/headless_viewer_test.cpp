@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/sanitizers.h"
 #include "tests/support/scripted_viewer.h"
 #include "tests/support/test_text.h"
 
@@ -358,7 +359,7 @@ TEST(HeadlessViewer, UnknownCommandsAreReported) {
 // shell's ulimit; AddressSanitizer needs more address space than any such
 // limit leaves, so the check is left to the ordinary build.
 TEST(HeadlessViewer, TheCapacityIsReservedAtTheStart) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef ORVELA_TEST_ADDRESS_SANITIZER
   GTEST_SKIP() << "an address space limit and AddressSanitizer do not mix";
 #else
   ScriptedViewer v;

@@ -12,20 +12,11 @@
 #include "textfile/tsm_stdio_file.h"
 #include "viewer/line_positions.h"
 #include "viewer/parallel_index.h"
+#include "tests/support/sanitizers.h"
 
 using namespace orvela::testing;
 using orvela::viewer::LinePositions;
 using orvela::viewer::ParallelIndex;
-
-// AddressSanitizer's allocator ends the process on an allocation it cannot
-// make, even one that may fail.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVELA_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVELA_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 TEST(WorkerMemoryDeathTest, SlotsThatCannotBeHadStartNoWorkers) {
 #ifdef ORVELA_TEST_ADDRESS_SANITIZER

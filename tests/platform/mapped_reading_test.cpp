@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/test_files.h"
+#include "tests/support/sanitizers.h"
 
 using orvela::platform::FileMapping;
 using orvela::platform::MappingPageSize;
@@ -105,13 +106,6 @@ using CutShortFileDeathTest = CutShortFile;
 // How a SIGBUS that is no guarded scan's ends the process: as the handler
 // before ours has it. That is the default action, unless AddressSanitizer's
 // handler was there first: it reports the fault and exits.
-#if defined(__SANITIZE_ADDRESS__)
-#define ORVELA_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORVELA_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
 #ifdef ORVELA_TEST_ADDRESS_SANITIZER
 #define EXPECT_ENDED_BY_SIGBUS(statement) EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), "AddressSanitizer: BUS")
 #else
