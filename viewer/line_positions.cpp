@@ -94,21 +94,14 @@ std::uint64_t LinePositions::StepOf(std::uint32_t block, std::uint32_t m) const 
   return r.low[m] + (std::uint64_t{HighOf(block)[m]} << 8);
 }
 
+// The forms that At does not add up itself: 16-bit steps and wide blocks.
 std::uint64_t LinePositions::SlowAt(std::uint32_t block, std::uint32_t k) const {
   const Record& r = m_records[block];
-  switch (r.first & kForm) {
-    case kNarrow:
-      return (r.first & ~kForm) + r.marks[k / kMarkEvery] + SumOfGroup(r.low + k / kMarkEvery * kMarkEvery, k % kMarkEvery);
-    case kSteps:
-      return (r.first & ~kForm) + SumOfBytes(r.low, k) + (SumOfBytes(HighOf(block), k) << 8);
-    case kWide: {
-      const std::size_t width = (r.first >> 56) & 15;
-      const std::uint64_t first = LoadWide(block, 0, 8);
-      return k == 0 ? first : first + LoadWide(block, 8 + (k - 1) * width, width);
-    }
-    default:
-      return r.first + r.low[k] + (std::uint64_t{HighOf(block)[k]} << 8);
-  }
+  if ((r.first & kForm) == kSteps)
+    return (r.first & ~kForm) + SumOfBytes(r.low, k) + (SumOfBytes(HighOf(block), k) << 8);
+  const std::size_t width = (r.first >> 56) & 15;
+  const std::uint64_t first = LoadWide(block, 0, 8);
+  return k == 0 ? first : first + LoadWide(block, 8 + (k - 1) * width, width);
 }
 
 std::uint64_t LinePositions::FirstOf(std::uint32_t block) const {
