@@ -1,16 +1,17 @@
 // The line index's storage: the read position of every entry, in one or
 // two bytes an entry rather than eight. Line lengths, not positions, are
-// small numbers, so entries are kept in blocks of 64, each a record of 72
+// small numbers, so entries are kept in blocks of 64, each a record of 80
 // bytes: the first position in full, then a byte an entry. Where every line
 // of the block is shorter than 256 bytes (as in most logs), those bytes are
-// the steps from entry to entry, and a lookup adds up at most 63 of them;
-// otherwise a second plane of 64 bytes a block holds the high bytes of
-// 16-bit numbers: the entries' offsets from the first where the block lies
-// within 64 KiB (a lookup is one addition), else, while every line is
-// shorter than 64 KiB, the steps. A block with a longer line keeps its
-// offsets in 4, 6 or 8 bytes each, whatever they need, in its two planes and
-// an overflow area. The last, unfinished block is held whole until its 64th
-// entry comes.
+// the steps from entry to entry, and the record also holds the offsets of
+// entries 16, 32 and 48 from the first, so that a lookup adds one of those
+// and at most 15 steps (one vector); otherwise a second plane of 64 bytes a
+// block holds the high bytes of 16-bit numbers: the entries' offsets from
+// the first where the block lies within 64 KiB (a lookup is one addition),
+// else, while every line is shorter than 64 KiB, the steps. A block with a
+// longer line keeps its offsets in 4, 6 or 8 bytes each, whatever they need,
+// in its record, its row of the plane and an overflow area. The last,
+// unfinished block is held whole until its 64th entry comes.
 //
 // The whole capacity is reserved at once, for the worst case (every block
 // wide), so that a capacity the machine cannot hold fails at the start; only
@@ -63,7 +64,10 @@ class LinePositions {
     if (block >= m_sealedBlocks) return m_tail[k];
     const Record& r = m_records[block];
     const std::uint64_t form = r.first & kForm;
-    if (form == kNarrow) return (r.first & ~kForm) + r.marks[k / kMarkEvery] + SumOfGroup(r.low + k / kMarkEvery * kMarkEvery, k % kMarkEvery);
+    if (form == kNarrow) {
+      const std::uint32_t group = k / kMarkEvery;
+      return (r.first & ~kForm) + r.marks[group] + SumOfGroup(r.low + group * kMarkEvery, k % kMarkEvery);
+    }
     if (form == 0) return r.first + r.low[k] + (std::uint64_t{HighOf(block)[k]} << 8);
     return SlowAt(block, k);
   }
@@ -100,13 +104,13 @@ class LinePositions {
   std::uint32_t Append(const std::uint64_t* positions, std::uint32_t n);
 
  private:
-  // One block. first: the first position, with the form in its top two bits:
-  // none, offsets of 16 bits; kSteps, steps of 16 bits (in both cases the
-  // low bytes here, the high bytes in the block's row of the high plane);
-  // kNarrow, steps of 8 bits, here alone, with marks; kWide, a wide block, whose 136
-  // bytes (the record's after first, and the high plane's) begin with its first position, the
-  // offsets' width in bits 56 to 59 and the byte offset of the rest in the
-  // overflow area below them.
+  // One block. first: the first position, with the form in its top two
+  // bits: none, offsets of 16 bits; kSteps, steps of 16 bits (in both cases
+  // the low bytes here, the high bytes in the block's row of the high plane);
+  // kNarrow, steps of 8 bits, here alone, with marks; kWide, a wide block,
+  // whose 136 bytes (the record's after first, and the high plane's) begin
+  // with its first position, the offsets' width in bits 56 to 59 and the
+  // byte offset of the rest in the overflow area below them.
   static constexpr std::uint32_t kMarkEvery = 16;
   struct Record {
     std::uint64_t first;
