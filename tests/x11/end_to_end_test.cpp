@@ -144,6 +144,14 @@ TEST_F(EndToEnd, FrameHasTheTitleDecorationsStackingAndGeometryOfTheSettings) {
   NativeHandle frame = start();
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(WaitUntil([&] { return !managed || FrameExtentsOf(frame)[2] > 0; }));
+  // The window manager may set the extents before it has moved and sized the
+  // frame; under load the first reading can still be its default placement.
+  WaitUntil([&] {
+    const auto ext = FrameExtentsOf(frame);
+    const auto i = Info(frame);
+    return i && ext.size() == 4 && i->x - ext[0] == 120 && i->y - ext[2] == 90 &&
+           i->width + ext[0] + ext[1] == 500 && i->height + ext[2] + ext[3] == 400;
+  }, 5000);
   std::string props = Props(frame);
   EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Build log\""), std::string::npos) << props;
   EXPECT_NE(props.find("WM_CLASS(STRING) = \"orvela\", \"Orvela\""), std::string::npos);
