@@ -135,6 +135,15 @@ std::map<int, int> Expected(int rows, int top, int firstColumn) {
   return letters;
 }
 
+// Whether the frame, with the window manager's decorations, has this
+// position and size.
+bool PlacedAt(NativeHandle frame, int x, int y, int width, int height) {
+  const auto e = FrameExtentsOf(frame);
+  const auto i = Info(frame);
+  return i && i->x - e[0] == x && i->y - e[2] == y && i->width + e[0] + e[1] == width &&
+         i->height + e[2] + e[3] == height;
+}
+
 constexpr char kPlainSettings[] =
     "[Window]\nTitlebar=0\n[ScreenPosition]\nx=100\ny=80\nWidth=500\nHeight=400\n"
     "[Desktop]\nHideTaskBar=0\n";
@@ -146,12 +155,7 @@ TEST_F(EndToEnd, FrameHasTheTitleDecorationsStackingAndGeometryOfTheSettings) {
   ASSERT_TRUE(WaitUntil([&] { return !managed || FrameExtentsOf(frame)[2] > 0; }));
   // The window manager may set the extents before it has moved and sized the
   // frame; under load the first reading can still be its default placement.
-  WaitUntil([&] {
-    const auto ext = FrameExtentsOf(frame);
-    const auto i = Info(frame);
-    return i && ext.size() == 4 && i->x - ext[0] == 120 && i->y - ext[2] == 90 &&
-           i->width + ext[0] + ext[1] == 500 && i->height + ext[2] + ext[3] == 400;
-  }, 5000);
+  WaitUntil([&] { return PlacedAt(frame, 120, 90, 500, 400); }, 5000);
   std::string props = Props(frame);
   EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Build log\""), std::string::npos) << props;
   EXPECT_NE(props.find("WM_CLASS(STRING) = \"orvela\", \"Orvela\""), std::string::npos);
@@ -175,7 +179,7 @@ TEST_F(EndToEnd, FrameHasTheTitleDecorationsStackingAndGeometryOfTheSettings) {
            "[Desktop]\nHideTaskBar=0\n");
   frame = start();
   ASSERT_NE(frame, 0u);
-  WaitUntil([&] { auto i = Info(frame); return i && i->x == 30 && i->y == 40; }, 3000);
+  WaitUntil([&] { return PlacedAt(frame, 30, 40, 300, 200); }, 5000);
   props = Props(frame);
   EXPECT_NE(props.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0"), std::string::npos)
       << props;
