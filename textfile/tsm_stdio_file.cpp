@@ -5,7 +5,7 @@
 
 #include "platform/code_page.h"
 #include "platform/file_service.h"
-#include "textfile/read_ahead.h"
+#include "textfile/window_reads.h"
 #include "textfile/speed_ups.h"
 #include "textfile/encoding_probe.h"
 

@@ -1,4 +1,4 @@
-#include "textfile/read_ahead.h"
+#include "textfile/window_reads.h"
 
 #include <fcntl.h>
 

@@ -1,10 +1,11 @@
-// Reading a file from start to end on the thread that measures its lines.
-// Windows are read there, one call each, into a buffer that stays in that
-// processor's cache for the scan that follows: a thread that read them
-// elsewhere would hand the scan bytes from another processor's cache, and
-// waiting for it costs more than the read itself. What goes on meanwhile is
-// left to the system, which is told once that the file is read in order so
-// that it reads ahead of the requests, from a disk, in large steps.
+// The read windows of a file read from start to end: where each starts, and
+// the advice that lets the system read ahead of them. Windows are read on
+// the thread that measures their lines, one call each, into a buffer that
+// stays in that processor's cache for the scan that follows (a thread that
+// read them elsewhere would hand the scan bytes from another processor's
+// cache, and waiting for it costs more than the read itself); the system,
+// told once that the file is read in order, reads ahead of the requests,
+// from a disk in large steps.
 #pragma once
 #include <cstdint>
 
