@@ -67,8 +67,13 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   // slots less of the memory), those of one it holds kWindowBytes, which
   // keeps the slots large enough for segments that keep them busy.
   UINT window = shape.windowBytes;
-  if (window == 0) window = platform::MostlyInPageCache(file.m_hFile, begin, end) ? kWindowBytes : kColdWindowBytes;
+  bool cold = false;
+  if (window == 0) {
+    cold = !platform::MostlyInPageCache(file.m_hFile, begin, end);
+    window = cold ? kColdWindowBytes : kWindowBytes;
+  }
   job->m_window = window;
+  job->m_segmentPerWindow = cold;
   for (unsigned i = 0; i < threads; ++i) {
     auto scan = std::make_unique<CTSMStdioFile>();
     if (!scan->OpenToScan(file, window)) break;
@@ -167,6 +172,11 @@ void ParallelIndex::Plan(CTSMStdioFile& file) {
   m_forViewer.notify_all();
 }
 
+std::uint64_t ParallelIndex::Segments() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_allClaimed ? m_segments : 0;
+}
+
 std::uint64_t ParallelIndex::SegmentBytes() const {
   if (m_shape.segmentBytes != 0) return m_shape.segmentBytes;
   // Segments whose entries fill four fifths of a slot at the densest that
@@ -181,6 +191,11 @@ std::uint64_t ParallelIndex::SegmentBytes() const {
     bytes = static_cast<std::uint64_t>(m_slotEntries * 0.8 / std::max(perByte, 1e-9));
   }
   bytes = std::min(bytes, (m_coverEnd - m_begin) / (4 * m_files.size()));
+  // From a disk, segments of one window each: the workers then read the
+  // file's next windows side by side, which the disk and the system's read
+  // ahead take for one stream in order. Larger ones are as many streams far
+  // apart, read at about half the speed of one.
+  if (m_segmentPerWindow) bytes = std::min<std::uint64_t>(bytes, m_window);
   return std::clamp(bytes, kLeastSegment, kMostSegment);
 }
 

@@ -35,7 +35,8 @@ namespace orvela::viewer {
 struct ParallelIndexShape {
   unsigned threads = 2;
   // Bytes of a segment; 0: chosen as the work goes, from how dense the
-  // entries were so far. Tests choose tiny ones, to put boundaries everywhere.
+  // entries were so far, and at most one window for a file that the page
+  // cache does not hold. Tests choose tiny ones, to put boundaries everywhere.
   std::uint64_t segmentBytes = 0;
   // Entries a slot holds; 0: what the memory bound allows.
   std::uint32_t slotEntries = 0;
@@ -76,6 +77,8 @@ class ParallelIndex {
   std::uint64_t End() const { return m_end; }
   // The bytes each worker reads at a time.
   UINT WindowBytes() const { return m_window; }
+  // The segments the file was cut into, once they are all given out (0 before).
+  std::uint64_t Segments();
 
   struct Taken {
     std::uint32_t nLines = 0;  // entries appended
@@ -147,6 +150,7 @@ class ParallelIndex {
   std::vector<Slot> m_slots;
   std::uint32_t m_slotEntries = 0;
   UINT m_window = 0;
+  bool m_segmentPerWindow = false;  // the file is read from a disk
 
   std::mutex m_mutex;
   std::condition_variable m_forViewer;

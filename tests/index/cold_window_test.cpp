@@ -1,6 +1,7 @@
 // The workers' read window follows where the file is: the usual one for a file
-// in the page cache, a larger one for a file read from the disk; either way the
-// same entries as one thread finds.
+// in the page cache, a larger one for a file read from the disk, which is then
+// cut into segments of one window each; either way the same entries as one
+// thread finds.
 #include <string>
 #include <vector>
 
@@ -36,19 +37,20 @@ std::vector<std::uint64_t> OneThread(const std::string& path) {
 }
 
 // The entries the workers find, taken as the viewer takes them; the window
-// they read with.
-std::vector<std::uint64_t> Workers(const std::string& path, UINT& window) {
+// they read with and the segments they took.
+std::vector<std::uint64_t> Workers(const std::string& path, UINT& window, std::uint64_t& segments) {
   CTSMStdioFile f;
   EXPECT_TRUE(f.Open(Wide(path), kFlags));
   LinePositions index;
   EXPECT_TRUE(index.Reserve(1 << 20));
   orvela::viewer::ParallelIndexShape shape;
-  shape.threads = 4;
+  shape.threads = 2;
   auto job = ParallelIndex::Start(f, kMax, 0, f.GetLength(), shape, &index, 0);
   if (!job) return {};
   window = job->WindowBytes();
   while (!job->Take(index, 1 << 20).finished) {
   }
+  segments = job->Segments();
   std::vector<std::uint64_t> out;
   for (std::uint32_t i = 0; i < index.Count(); ++i) out.push_back(index.At(i));
   return out;
@@ -63,10 +65,16 @@ TEST(ColdWindow, LargerForAFileNotInThePageCacheWithTheSameEntries) {
   const std::vector<std::uint64_t> reference = OneThread(path);
   ASSERT_GT(reference.size(), 100000u);
   UINT window = 0;
-  EXPECT_EQ(Workers(path, window), reference);
+  std::uint64_t segments = 0;
+  EXPECT_EQ(Workers(path, window, segments), reference);
   EXPECT_EQ(window, ParallelIndex::kWindowBytes);
+  // From the page cache, about four a worker: fewer than the file has windows.
+  const std::uint64_t windows = ReadAll(path).size() / ParallelIndex::kColdWindowBytes;
+  EXPECT_LT(segments, windows);
   if (EvictFromPageCache(path) > 0.1) GTEST_SKIP() << "the file system keeps the file in memory";
   window = 0;
-  EXPECT_EQ(Workers(path, window), reference);
+  EXPECT_EQ(Workers(path, window, segments), reference);
   EXPECT_EQ(window, ParallelIndex::kColdWindowBytes);
+  // From the disk the workers read side by side, one window each.
+  EXPECT_GE(segments, windows);
 }
