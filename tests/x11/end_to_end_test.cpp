@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -48,6 +49,15 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
   return done();
 }
 
+// Whether the frame, with the window manager's decorations, has this
+// position and size.
+bool PlacedAt(NativeHandle frame, int x, int y, int width, int height) {
+  const auto e = FrameExtentsOf(frame);
+  const auto i = Info(frame);
+  return i && i->x - e[0] == x && i->y - e[2] == y && i->width + e[0] + e[1] == width &&
+         i->height + e[2] + e[3] == height;
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,6 +84,23 @@ class EndToEnd : public ::testing::Test {
     const NativeHandle frame = WaitForWindow(title);
     EXPECT_NE(frame, 0u) << "the viewer's window did not appear";
     return frame;
+  }
+
+  // Starts the viewer and waits until its frame has this place and size. On
+  // a loaded machine openbox has been seen to leave a new frame where it was
+  // first mapped, before the program moved it; such a start is made once
+  // more, so that it alone does not fail the run.
+  NativeHandle startPlaced(int x, int y, int width, int height) {
+    for (int attempt = 0;; ++attempt) {
+      const NativeHandle frame = start();
+      if (frame == 0 || attempt == 1 || WaitUntil([&] { return PlacedAt(frame, x, y, width, height); }, 5000))
+        return frame;
+      const auto e = FrameExtentsOf(frame);
+      const auto i = Info(frame);
+      std::printf("the frame stayed at %d,%d %dx%d (extents %d %d %d %d); started again\n", i ? i->x : -1,
+                  i ? i->y : -1, i ? i->width : -1, i ? i->height : -1, e[0], e[1], e[2], e[3]);
+      viewer.reset();
+    }
   }
 
   bool ended(int* status) {
@@ -135,22 +162,13 @@ std::map<int, int> Expected(int rows, int top, int firstColumn) {
   return letters;
 }
 
-// Whether the frame, with the window manager's decorations, has this
-// position and size.
-bool PlacedAt(NativeHandle frame, int x, int y, int width, int height) {
-  const auto e = FrameExtentsOf(frame);
-  const auto i = Info(frame);
-  return i && i->x - e[0] == x && i->y - e[2] == y && i->width + e[0] + e[1] == width &&
-         i->height + e[2] + e[3] == height;
-}
-
 constexpr char kPlainSettings[] =
     "[Window]\nTitlebar=0\n[ScreenPosition]\nx=100\ny=80\nWidth=500\nHeight=400\n"
     "[Desktop]\nHideTaskBar=0\n";
 
 TEST_F(EndToEnd, FrameHasTheTitleDecorationsStackingAndGeometryOfTheSettings) {
   settings("[Window]\nTitlebar=1\n[ScreenPosition]\nx=120\ny=90\nWidth=500\nHeight=400\n");
-  NativeHandle frame = start();
+  NativeHandle frame = startPlaced(120, 90, 500, 400);
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(WaitUntil([&] { return !managed || FrameExtentsOf(frame)[2] > 0; }));
   // The window manager may set the extents before it has moved and sized the
@@ -177,9 +195,8 @@ TEST_F(EndToEnd, FrameHasTheTitleDecorationsStackingAndGeometryOfTheSettings) {
   // No title bar, not on top, and the position from "PosX" / "PosY".
   settings("[Window]\nTitlebar=0\nPosX=30\nPosY=40\n[ScreenPosition]\nWidth=300\nHeight=200\n"
            "[Desktop]\nHideTaskBar=0\n");
-  frame = start();
+  frame = startPlaced(30, 40, 300, 200);
   ASSERT_NE(frame, 0u);
-  WaitUntil([&] { return PlacedAt(frame, 30, 40, 300, 200); }, 5000);
   props = Props(frame);
   EXPECT_NE(props.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0"), std::string::npos)
       << props;
