@@ -171,9 +171,6 @@ TEST_F(EndToEnd, FrameHasTheTitleDecorationsStackingAndGeometryOfTheSettings) {
   NativeHandle frame = startPlaced(120, 90, 500, 400);
   ASSERT_NE(frame, 0u);
   ASSERT_TRUE(WaitUntil([&] { return !managed || FrameExtentsOf(frame)[2] > 0; }));
-  // The window manager may set the extents before it has moved and sized the
-  // frame; under load the first reading can still be its default placement.
-  WaitUntil([&] { return PlacedAt(frame, 120, 90, 500, 400); }, 5000);
   std::string props = Props(frame);
   EXPECT_NE(props.find("_NET_WM_NAME(UTF8_STRING) = \"Build log\""), std::string::npos) << props;
   EXPECT_NE(props.find("WM_CLASS(STRING) = \"orvela\", \"Orvela\""), std::string::npos);
