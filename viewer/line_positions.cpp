@@ -167,6 +167,33 @@ bool LinePositions::SealAhead(std::uint32_t block, const std::uint64_t* position
   return SealRecord(block, positions);
 }
 
+void LinePositions::WriteNarrow(std::uint32_t block, std::uint64_t first, const std::uint8_t* steps) {
+  Record& r = m_records[block];
+  std::memcpy(r.low, steps, kBlockEntries - 1);
+  r.low[kBlockEntries - 1] = 0;
+  std::uint64_t offset = 0;
+  r.marks[0] = 0;
+  for (std::uint32_t j = 1; j < kBlockEntries / kMarkEvery; ++j) {
+    offset += SumOfGroup(steps + (j - 1) * kMarkEvery, kMarkEvery - 1) + steps[j * kMarkEvery - 1];
+    r.marks[j] = static_cast<std::uint16_t>(offset);
+  }
+  r.first = first | kNarrow;
+}
+
+bool LinePositions::SealAheadNarrow(std::uint32_t block, std::uint64_t first, const std::uint8_t* steps) {
+  if (!m_records || block >= m_capacity / kBlockEntries || (first & kForm) != 0) return false;
+  WriteNarrow(block, first, steps);
+  return true;
+}
+
+std::uint32_t LinePositions::AppendNarrow(std::uint64_t first, const std::uint8_t* steps) {
+  if (!m_records || m_tailCount != 0 || m_sealedBlocks >= m_capacity / kBlockEntries || (first & kForm) != 0)
+    return 0;
+  WriteNarrow(m_sealedBlocks, first, steps);
+  ++m_sealedBlocks;
+  return kBlockEntries;
+}
+
 std::uint32_t LinePositions::AdoptSealed(std::uint32_t blocks) {
   if (m_tailCount != 0) return 0;
   const std::uint32_t room = m_capacity / kBlockEntries - m_sealedBlocks;

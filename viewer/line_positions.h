@@ -93,6 +93,13 @@ class LinePositions {
   // more). Only blocks beyond the one that takes the next entry, and each by
   // one thread at a time; it changes nothing the index holds.
   bool SealAhead(std::uint32_t block, const std::uint64_t* positions);
+  // The same from a block's first position and the 63 steps from entry to
+  // entry, each below 256 bytes (never 0); false for a first position too
+  // large for the index, or a block beyond the capacity.
+  bool SealAheadNarrow(std::uint32_t block, std::uint64_t first, const std::uint8_t* steps);
+  // Appends a block given so at Count(), which must be the first entry of a
+  // block; gives the entries appended: 64, or 0 when there is no room.
+  std::uint32_t AppendNarrow(std::uint64_t first, const std::uint8_t* steps);
   // Appends the 64 · blocks entries whose records SealAhead wrote, from
   // Count() on, which must be the first entry of a block; gives how many
   // entries were appended (within the capacity).
@@ -161,6 +168,7 @@ class LinePositions {
   // when it needs the wide form.
   bool SealRecord(std::uint32_t block, const std::uint64_t* positions);
   void SealWide(const std::uint64_t* positions);
+  void WriteNarrow(std::uint32_t block, std::uint64_t first, const std::uint8_t* steps);
 
   void* m_block = nullptr;           // the reservation
   std::size_t m_blockBytes = 0;

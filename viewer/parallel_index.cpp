@@ -15,8 +15,10 @@ namespace orvela::viewer {
 namespace {
 
 // A worker publishes what it found after at most this many entries or
-// bytes, so that the viewer can take them soon and a cancel is seen soon.
-constexpr std::uint32_t kPublishEntries = 8192;
+// bytes, so that the viewer can take them soon and a cancel is seen soon;
+// the entries wait on its stack in the meantime, within its first-level
+// cache, until they are written into the slot as steps.
+constexpr std::uint32_t kPublishEntries = 4096;
 constexpr std::uint64_t kPublishBytes = 1 << 20;
 // The backward search for the last line feed reads this much at a time.
 constexpr std::size_t kPlanStep = 64 * 1024;
@@ -29,8 +31,11 @@ constexpr std::uint64_t kPrepareEntries = 1 << 16;
 constexpr std::uint64_t kPrepareStep = 1 << 20;
 constexpr unsigned kMostPreparing = 3;
 constexpr std::uint64_t kMostSegment = 32 << 20;
-// Sealing asks for the entries of the block this many blocks ahead.
-constexpr std::uint64_t kSealPrefetchBlocks = 8;
+// A worker looks for a segment to seal after this many entries of its own.
+constexpr std::uint64_t kSealEveryEntries = 32768;
+// A slot's bytes of steps for each entry it holds: lines of 256 bytes or
+// more take 9, so this leaves room for one in eight of them.
+constexpr std::size_t kSlotBytesAnEntry = 2;
 
 // Whether the cs bytes at p are a line feed.
 bool IsLf(const BYTE* p, std::size_t cs) { return cs == 1 ? p[0] == 0x0A : (p[0] == 0x0A && p[1] == 0); }
@@ -87,13 +92,18 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   // Two slots a worker: one being filled, one waiting to be taken.
   const std::size_t slots = 2 * job->m_files.size();
   const std::size_t entryBytes = kMemoryBytes - job->m_files.size() * (window + 64 * 1024);
-  job->m_slotEntries = shape.slotEntries != 0 ? shape.slotEntries
-                                              : static_cast<std::uint32_t>(entryBytes / sizeof(std::uint64_t) / slots);
+  // Each run of 64 entries takes its bytes of steps and the 12 bytes that
+  // mark its start.
+  const std::size_t runBytes = EntrySteps::kRun * kSlotBytesAnEntry + EntrySteps::kRunMarkBytes;
+  job->m_slotEntries = shape.slotEntries != 0
+                           ? shape.slotEntries
+                           : static_cast<std::uint32_t>(entryBytes / slots / runBytes * EntrySteps::kRun);
+  job->m_slotBytes = std::size_t{job->m_slotEntries} * kSlotBytesAnEntry;
   // The slots' memory is had here, where its lack only means one thread
   // (a worker could not report it); it is resident only once written.
   try {
     job->m_slots.resize(slots);
-    for (Slot& slot : job->m_slots) slot.entries.reset(new std::uint64_t[job->m_slotEntries]);
+    for (Slot& slot : job->m_slots) slot.entries.Reserve(job->m_slotEntries, job->m_slotBytes);
     job->m_lead = std::thread(&ParallelIndex::Lead, job.get());
   } catch (...) {
     return nullptr;
@@ -183,12 +193,16 @@ std::uint64_t ParallelIndex::SegmentBytes() const {
   // whole segments were so far (a stretch a quarter denser still fits, and
   // dense files take fewer, larger segments); before any is done, half a
   // slot as for lines of 8 bytes, so that the first segments of a file of
-  // short lines do not overfill their slots. And at least four for each
-  // worker, so that all finish at about the same time.
+  // short lines do not overfill their slots. Their bytes of steps the
+  // same. And at least four for each worker, so that all finish at about
+  // the same time.
   std::uint64_t bytes = static_cast<std::uint64_t>(m_slotEntries / 2 * 8);
   if (m_doneBytes > 0) {
-    const double perByte = std::max(static_cast<double>(m_doneEntries) / static_cast<double>(m_doneBytes), m_densest);
-    bytes = static_cast<std::uint64_t>(m_slotEntries * 0.8 / std::max(perByte, 1e-9));
+    const double done = static_cast<double>(m_doneBytes);
+    const double perByte = std::max(static_cast<double>(m_doneEntries) / done, m_densest);
+    const double stepsPerByte = std::max(static_cast<double>(m_doneStepBytes) / done, m_densestSteps);
+    bytes = static_cast<std::uint64_t>(std::min(m_slotEntries * 0.8 / std::max(perByte, 1e-9),
+                                                static_cast<double>(m_slotBytes) * 0.8 / std::max(stepsPerByte, 1e-9)));
   }
   bytes = std::min(bytes, (m_coverEnd - m_begin) / (4 * m_files.size()));
   // From a disk, segments of one window each: the workers then read the
@@ -226,6 +240,8 @@ bool ParallelIndex::Claim(Segment& segment) {
   Slot& slot = m_slots[segment.number % m_slots.size()];
   slot.segment = segment.number;
   slot.filled = slot.taken = 0;
+  slot.filledBytes = 0;
+  slot.entries.Clear();
   slot.next = segment.first;
   slot.done = slot.failed = slot.full = false;
   slot.total = 0;
@@ -255,18 +271,20 @@ void ParallelIndex::Work(std::size_t worker) {
   }
 }
 
-void ParallelIndex::PublishLocked(Slot& slot, std::uint32_t filled) {
-  m_published += filled - slot.filled;
-  slot.total += filled - slot.filled;
-  slot.filled = filled;
+void ParallelIndex::PublishLocked(Slot& slot) {
+  const EntrySteps::Published now = slot.entries.Now();
+  m_published += now.count - slot.filled;
+  slot.total += now.count - slot.filled;
+  slot.filled = now.count;
+  slot.filledBytes = now.bytes;
 }
 
-bool ParallelIndex::Publish(Slot& slot, std::uint32_t filled, std::uint64_t next) {
+bool ParallelIndex::Publish(Slot& slot, std::uint64_t next) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_cancel) return false;
-    PublishLocked(slot, filled);
+    PublishLocked(slot);
     slot.next = next;
     wake = m_viewerWaiting;
   }
@@ -303,16 +321,21 @@ bool ParallelIndex::SealOne() {
     }
   }
   if (!chosen) return false;
+  // The segment is done: all its entries are published, and stay so.
+  const EntrySteps::Published all{chosen->filled, chosen->filledBytes};
   std::uint64_t sealed = first;
   for (; sealed < end && sealed < 0xFFFFFFFF; ++sealed) {
-    const std::uint64_t* positions = chosen->entries.get() + (sealed * LinePositions::kBlockEntries - start);
-    // The entries were written on another processor, most likely: asked for
-    // a few blocks ahead, so that their cache lines come in while these are
-    // sealed.
-    if (sealed + kSealPrefetchBlocks < end)
-      for (std::uint32_t line = 0; line < LinePositions::kBlockEntries; line += 8)
-        __builtin_prefetch(positions + kSealPrefetchBlocks * LinePositions::kBlockEntries + line);
-    if (!m_index->SealAhead(static_cast<std::uint32_t>(sealed), positions)) break;
+    const auto i = static_cast<std::uint32_t>(sealed * LinePositions::kBlockEntries - start);
+    const auto block = static_cast<std::uint32_t>(sealed);
+    std::uint64_t firstPos = 0;
+    const std::uint8_t* steps = nullptr;
+    if (chosen->entries.SingleByteRun(i, all, firstPos, steps)) {
+      if (!m_index->SealAheadNarrow(block, firstPos, steps)) break;
+      continue;
+    }
+    std::uint64_t positions[LinePositions::kBlockEntries];
+    chosen->entries.Decode(i, LinePositions::kBlockEntries, positions, all);
+    if (!m_index->SealAhead(block, positions)) break;
   }
   bool wake = false;
   {
@@ -326,10 +349,10 @@ bool ParallelIndex::SealOne() {
   return true;
 }
 
-std::uint32_t ParallelIndex::AppendFromSlot(LinePositions& index, const Slot& slot, std::uint32_t taken,
+std::uint32_t ParallelIndex::AppendFromSlot(LinePositions& index, const Slot& slot,
+                                            const EntrySteps::Published& published, std::uint32_t taken,
                                             std::uint32_t n) {
   constexpr std::uint32_t kBlock = LinePositions::kBlockEntries;
-  const std::uint64_t* e = slot.entries.get() + taken;
   const bool sealed = slot.sealing == Slot::Sealing::done && index.Count() == slot.start + taken;
   std::uint32_t done = 0;
   while (done < n) {
@@ -350,9 +373,23 @@ std::uint32_t ParallelIndex::AppendFromSlot(LinePositions& index, const Slot& sl
       else if (inside && at % kBlock != 0)
         part = std::min<std::uint32_t>(part, kBlock - static_cast<std::uint32_t>(at % kBlock));
     }
-    const std::uint32_t got = index.Append(e + done, part);
+    // A whole block of single-byte steps straight from them; the rest
+    // through their positions.
+    if (index.Count() % kBlock == 0 && part >= kBlock) {
+      std::uint64_t first = 0;
+      const std::uint8_t* steps = nullptr;
+      if (slot.entries.SingleByteRun(taken + done, published, first, steps)) {
+        const std::uint32_t got = index.AppendNarrow(first, steps);
+        done += got;
+        if (got == kBlock) continue;
+      }
+    }
+    std::uint64_t positions[kBlock];
+    const std::uint32_t chunk = std::min(part, index.Count() % kBlock == 0 ? kBlock : kBlock - index.Count() % kBlock);
+    slot.entries.Decode(taken + done, chunk, positions, published);
+    const std::uint32_t got = index.Append(positions, chunk);
     done += got;
-    if (got < part || !sealed) break;
+    if (got < chunk) break;
   }
   return done;
 }
@@ -392,23 +429,29 @@ void ParallelIndex::PrepareIndexMemory() {
 
 void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot) {
   const std::size_t cs = m_cs;
-  std::uint32_t filled = 0;   // entries in the slot, published or not
-  std::uint64_t entries = 0;  // of the segment, in all
+  std::uint64_t entries = 0;    // of the segment, in all
+  std::uint64_t stepBytes = 0;  // the bytes they took in slots emptied since
+  std::uint64_t sinceSeal = 0;  // entries since this worker last looked for one to seal
+  std::uint64_t batch[kPublishEntries];
   // Publishes what is left and ends the segment: done, or failed, in which
   // case only what came before `next` counts.
   auto finish = [&](bool failed, std::uint64_t next) {
     bool wake = false;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      PublishLocked(slot, filled);
-      if (filled > 0) slot.next = next;
+      PublishLocked(slot);
+      if (slot.entries.Now().count > 0) slot.next = next;
       slot.failed = failed;
       slot.done = !failed;
       const std::uint64_t measured = (next > segment.first ? next : segment.bound) - segment.first;
       m_doneBytes += measured;
       m_doneEntries += entries;
-      if (measured >= kLeastSegment)
+      m_doneStepBytes += stepBytes + slot.entries.Bytes();
+      if (measured >= kLeastSegment) {
         m_densest = std::max(m_densest, static_cast<double>(entries) / static_cast<double>(measured));
+        m_densestSteps = std::max(m_densestSteps, static_cast<double>(stepBytes + slot.entries.Bytes()) /
+                                                      static_cast<double>(measured));
+      }
       wake = m_viewerWaiting;
     }
     if (wake) m_forViewer.notify_one();
@@ -448,7 +491,7 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
   }
   const std::uint64_t target = segment.last ? segment.bound : segment.bound + cs;
   file.Seek(static_cast<LONGLONG>(pos), CFile::begin);
-  for (unsigned calls = 1;; ++calls) {
+  for (;;) {
     if (pos >= target) {
       // Ended by the first line feed at or after the next segment's first
       // byte; a piece cut at the capacity there does not end it.
@@ -457,40 +500,46 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
       const BYTE* before = file.ScanBytesAt(pos - cs, cs, available);
       if (before && available >= cs && IsLf(before, cs)) break;
     }
-    if (filled == m_slotEntries) {
+    if (slot.entries.Room() == 0) {
       // Full: wait until the viewer has taken them all.
       std::unique_lock<std::mutex> lock(m_mutex);
-      PublishLocked(slot, filled);
+      PublishLocked(slot);
       slot.next = pos;
       if (m_viewerWaiting) m_forViewer.notify_one();
       slot.full = true;
       m_forDrain.wait(lock, [&] { return m_cancel || slot.taken == slot.filled; });
       slot.full = false;
       if (m_cancel) return;
+      stepBytes += slot.entries.Bytes();
+      slot.entries.Clear();
       slot.filled = slot.taken = 0;
+      slot.filledBytes = 0;
       ++slot.emptied;
-      filled = 0;
     }
     const std::uint64_t budget = pos >= target ? 1 : std::min(target - pos, kPublishBytes);
-    const std::uint32_t room = std::min(m_slotEntries - filled, kPublishEntries);
-    const CTSMStdioFile::SkippedLines got = file.SkipLines(m_nMax, slot.entries.get() + filled, room, budget);
+    const std::uint32_t room = std::min(slot.entries.Room(), kPublishEntries);
+    const CTSMStdioFile::SkippedLines got = file.SkipLines(m_nMax, batch, room, budget);
     // The file ended before the range did: it was cut short meanwhile. What
     // this call found is dropped; the single-thread path goes on from the
     // last position published.
     if (got.bEndOfFile) return finish(true, pos);
-    filled += got.nLines;
+    slot.entries.Add(batch, got.nLines);
     entries += got.nLines;
+    sinceSeal += got.nLines;
     pos = file.GetReadPosition();
     // Only the segment the viewer's thread takes from needs its entries
     // published as they come; the others publish when they end (or fill
     // their slot), which keeps the lock free for the viewer.
     if (segment.number == m_headNumber.load(std::memory_order_acquire)) {
-      if (!Publish(slot, filled, pos)) return;
+      if (!Publish(slot, pos)) return;
     } else if (m_cancelled.load(std::memory_order_relaxed)) {
       return;
     }
     // A segment the viewer's thread will soon reach may wait to be sealed.
-    if (calls % 4 == 0) SealOne();
+    if (sinceSeal >= kSealEveryEntries) {
+      sinceSeal = 0;
+      SealOne();
+    }
   }
   finish(false, pos);
 }
@@ -502,6 +551,7 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
   while (!m_finished) {
     Slot* slot = nullptr;
     std::uint32_t filled = 0, taken = 0;
+    EntrySteps::Published published;
     std::uint64_t next = 0;
     bool done = false, failed = false;
     {
@@ -524,6 +574,7 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
       }
       if (slot) {
         filled = slot->filled;
+        published = {slot->filled, slot->filledBytes};
         taken = slot->taken;
         next = slot->next;
         done = slot->done;
@@ -535,15 +586,15 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
       break;
     }
     if (taken < filled) {
-      const std::uint64_t* e = slot->entries.get();
+      const EntrySteps& e = slot->entries;
       // The first entry whose line ends at the limit or beyond: the entry
       // after it is at or beyond the limit.
-      const std::uint64_t* stop = std::lower_bound(e + taken + 1, e + filled, limit);
-      const bool reached = stop < e + filled || next >= limit;
-      const std::uint32_t offered = static_cast<std::uint32_t>(stop - e) - taken;
-      const std::uint32_t appended = AppendFromSlot(index, *slot, taken, offered);
+      const std::uint32_t stop = e.FirstAtOrBeyond(taken + 1, filled, limit, published);
+      const bool reached = stop < filled || next >= limit;
+      const std::uint32_t offered = stop - taken;
+      const std::uint32_t appended = AppendFromSlot(index, *slot, published, taken, offered);
       result.nLines += appended;
-      m_next = taken + appended < filled ? e[taken + appended] : next;
+      m_next = taken + appended < filled ? e.At(taken + appended, published) : next;
       bool wake = false;
       {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -15,9 +15,10 @@
 // Each worker reads its own segment with positioned reads into its own read
 // window, so nothing is copied between cores but the entries, and nothing of
 // the text is kept. Entries wait in a ring of slots, one segment each, of a
-// fixed size; a worker whose slot is full waits (on a condition, never
-// spinning) until the viewer has taken them. Windows and slots together stay
-// within kMemoryBytes.
+// fixed size, in about a byte each (EntrySteps), so that a worker's slot stays
+// within its own caches and whoever seals its blocks reads little; a worker
+// whose slot is full waits (on a condition, never spinning) until the viewer
+// has taken them. Windows and slots together stay within kMemoryBytes.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "textfile/tsm_stdio_file.h"
+#include "viewer/entry_steps.h"
 #include "viewer/line_positions.h"
 
 namespace orvela::viewer {
@@ -38,7 +40,8 @@ struct ParallelIndexShape {
   // entries were so far, and at most one window for a file that the page
   // cache does not hold. Tests choose tiny ones, to put boundaries everywhere.
   std::uint64_t segmentBytes = 0;
-  // Entries a slot holds; 0: what the memory bound allows.
+  // Entries a slot holds (with two bytes of steps for each); 0: what the
+  // memory bound allows.
   std::uint32_t slotEntries = 0;
   // Each worker's read window (a multiple of 64); 0: kWindowBytes, or
   // kColdWindowBytes when the page cache does not hold most of the file.
@@ -93,9 +96,10 @@ class ParallelIndex {
 
  private:
   struct Slot {
-    std::unique_ptr<std::uint64_t[]> entries;  // untouched until written
+    EntrySteps entries;  // untouched until written
     std::uint64_t segment = ~std::uint64_t{0};
     std::uint32_t filled = 0;  // published entries
+    std::size_t filledBytes = 0;  // their bytes in `entries`
     std::uint32_t taken = 0;   // of those, taken by the viewer
     std::uint64_t next = 0;    // the position after the last published entry's line
     bool done = false;         // the segment's last entry is published
@@ -128,8 +132,8 @@ class ParallelIndex {
   void Cancel();
   // Publishes filled entries up to `next`; false when the work was cancelled.
   // PublishLocked, with m_mutex held, only counts them in.
-  void PublishLocked(Slot& slot, std::uint32_t filled);
-  bool Publish(Slot& slot, std::uint32_t filled, std::uint64_t next);
+  void PublishLocked(Slot& slot);
+  bool Publish(Slot& slot, std::uint64_t next);
   // Makes the index's memory resident for the entries published so far.
   void PrepareIndexMemory();
   // Seals ahead the whole blocks of one finished segment beyond the viewer's,
@@ -137,7 +141,8 @@ class ParallelIndex {
   bool SealOne();
   // Appends n entries of the head slot from its entry `taken` on; gives how
   // many the index took.
-  std::uint32_t AppendFromSlot(LinePositions& index, const Slot& slot, std::uint32_t taken, std::uint32_t n);
+  std::uint32_t AppendFromSlot(LinePositions& index, const Slot& slot, const EntrySteps::Published& published,
+                               std::uint32_t taken, std::uint32_t n);
 
   const UINT m_nMax;
   const std::uint64_t m_begin;
@@ -149,6 +154,7 @@ class ParallelIndex {
   std::uint32_t m_count = 0;
   std::vector<Slot> m_slots;
   std::uint32_t m_slotEntries = 0;
+  std::size_t m_slotBytes = 0;  // a slot's bytes of steps
   UINT m_window = 0;
   bool m_segmentPerWindow = false;  // the file is read from a disk
 
@@ -171,7 +177,9 @@ class ParallelIndex {
   std::atomic<std::uint64_t> m_headNumber{0};  // m_head, for a look without the lock
   std::atomic<bool> m_cancelled{false};         // m_cancel, the same
   std::uint64_t m_doneBytes = 0, m_doneEntries = 0;
+  std::uint64_t m_doneStepBytes = 0;  // the bytes of steps their entries took
   double m_densest = 0;           // the most entries a byte of a whole segment of kLeastSegment bytes or more
+  double m_densestSteps = 0;      // and the most bytes of steps a byte
   std::uint64_t m_published = 0;  // entries published, in all
   std::uint64_t m_prepared = 0;   // the index's memory is resident up to this entry, or being made so
   unsigned m_preparing = 0;       // workers making it resident now

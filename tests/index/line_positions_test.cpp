@@ -253,3 +253,61 @@ TEST(LinePositions, ShortLinesTakeAboutAByteAnEntry) {
   EXPECT_LE(narrow, kEntries * 80.0 / 64 / kMiB + 4) << "lines shorter than 256 bytes";
   EXPECT_GE(wider, kEntries * 144.0 / 64 / kMiB) << "lines of 300 bytes";
 }
+
+// A block given by its first position and its 63 steps of a byte is the
+// same block as one given by its 64 positions, appended or sealed ahead;
+// one whose first position the index cannot hold, or beyond the capacity,
+// is refused.
+TEST(LinePositions, BlocksGivenByTheirStepsAreTheSameAsByTheirPositions) {
+  constexpr std::uint32_t kBlock = LinePositions::kBlockEntries;
+  // The 63 steps of block b, when each is from 1 to 255.
+  auto stepsOf = [](const std::vector<std::uint64_t>& p, std::uint32_t b, std::uint8_t* steps) {
+    for (std::uint32_t m = 0; m + 1 < kBlock; ++m) {
+      const std::uint64_t step = p[b * kBlock + m + 1] - p[b * kBlock + m];
+      if (step == 0 || step > 255) return false;
+      steps[m] = static_cast<std::uint8_t>(step);
+    }
+    return true;
+  };
+  for (const Sequence& s : Sequences()) {
+    const auto n = static_cast<std::uint32_t>(s.positions.size());
+    LinePositions index;
+    ASSERT_TRUE(index.Reserve(n));
+    std::uint8_t steps[kBlock];
+    // Every third block sealed ahead from its steps, the others appended
+    // from them where they can be.
+    std::vector<bool> sealed(n / kBlock + 1, false);
+    for (std::uint32_t b = 2; (b + 1) * kBlock <= n; b += 3)
+      if (stepsOf(s.positions, b, steps)) sealed[b] = index.SealAheadNarrow(b, s.positions[b * kBlock], steps);
+    std::uint32_t narrow = 0;
+    for (std::uint32_t b = 0; b * kBlock < n; ++b) {
+      const std::uint64_t* at = s.positions.data() + b * kBlock;
+      const std::uint32_t part = std::min(kBlock, n - b * kBlock);
+      if (sealed[b]) {
+        ASSERT_EQ(index.AdoptSealed(1), kBlock) << s.name;
+      } else if (part == kBlock && stepsOf(s.positions, b, steps) && index.AppendNarrow(at[0], steps) == kBlock) {
+        ++narrow;
+      } else {
+        ASSERT_EQ(index.Append(at, part), part) << s.name;
+      }
+    }
+    EXPECT_EQ(Compare(index, s.positions, s.increasing), "") << s.name;
+    if (s.name == "lines of one character") {
+      EXPECT_GT(narrow, 0u) << "the steps were used";
+    }
+  }
+  // Refused: a first position with the index's own top bits, a block beyond
+  // the capacity, and a full index.
+  LinePositions index;
+  ASSERT_TRUE(index.Reserve(2 * kBlock));
+  std::uint8_t steps[kBlock];
+  std::fill(steps, steps + kBlock, std::uint8_t{3});
+  EXPECT_FALSE(index.SealAheadNarrow(0, 1ULL << 62, steps));
+  EXPECT_EQ(index.AppendNarrow(1ULL << 62, steps), 0u);
+  EXPECT_FALSE(index.SealAheadNarrow(2, 0, steps));
+  EXPECT_EQ(index.AppendNarrow(10, steps), kBlock);
+  EXPECT_EQ(index.AppendNarrow(10 + 63 * 3 + 1, steps), kBlock);
+  EXPECT_EQ(index.AppendNarrow(1000, steps), 0u);
+  EXPECT_EQ(index.At(kBlock - 1), 10u + 63 * 3);
+  EXPECT_EQ(index.At(kBlock + 5), 10u + 63 * 3 + 1 + 5 * 3);
+}
