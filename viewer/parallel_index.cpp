@@ -104,7 +104,7 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   try {
     job->m_slots.resize(slots);
     for (Slot& slot : job->m_slots) slot.entries.Reserve(job->m_slotEntries, job->m_slotBytes);
-    job->m_lead = std::thread(&ParallelIndex::Lead, job.get());
+    job->m_lead = platform::KeptStackThread([j = job.get()] { j->Lead(); });
   } catch (...) {
     return nullptr;
   }
@@ -113,7 +113,7 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
 
 ParallelIndex::~ParallelIndex() {
   Cancel();
-  if (m_lead.joinable()) m_lead.join();
+  m_lead.Join();
 }
 
 void ParallelIndex::Cancel() {
@@ -132,13 +132,13 @@ void ParallelIndex::Lead() {
   Plan(*m_files[0]);
   for (std::size_t i = 1; i < m_files.size(); ++i) {
     try {
-      m_workers.emplace_back(&ParallelIndex::Work, this, i);
+      m_workers.emplace_back([this, i] { Work(i); });
     } catch (...) {
       break;  // fewer workers, the same entries
     }
   }
   Work(0);
-  for (std::thread& t : m_workers) t.join();
+  for (platform::KeptStackThread& t : m_workers) t.Join();
 }
 
 void ParallelIndex::Plan(CTSMStdioFile& file) {

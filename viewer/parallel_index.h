@@ -25,9 +25,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/kept_stack_thread.h"
 #include "textfile/tsm_stdio_file.h"
 #include "viewer/entry_steps.h"
 #include "viewer/line_positions.h"
@@ -188,8 +188,8 @@ class ParallelIndex {
   std::uint64_t m_next;
   bool m_finished = false;
 
-  std::thread m_lead;                  // plans, then starts the others and works
-  std::vector<std::thread> m_workers;  // started and joined by the lead
+  platform::KeptStackThread m_lead;                  // plans, then starts the others and works
+  std::vector<platform::KeptStackThread> m_workers;  // started and joined by the lead
 };
 
 // How many threads index a file: ORVELA_INDEX_THREADS when it holds a
