@@ -159,20 +159,24 @@ bool EntrySteps::RunIsSingleBytes(std::uint32_t r, const Published& p) const {
   return end - m_runAt[r] == n;
 }
 
-std::size_t EntrySteps::Walk(std::uint32_t i, std::uint64_t& pos) const {
-  const std::uint32_t r = i / kRun;
-  std::size_t at = m_runAt[r];
-  pos = m_runPos[r];
-  at += m_bytes[at] != 0 ? 1 : 1 + sizeof(std::uint64_t);
-  for (std::uint32_t k = r * kRun + 1; k <= i; ++k) {
-    if (const std::uint8_t step = m_bytes[at]; step != 0) {
-      pos += step;
-      ++at;
-    } else {
-      std::memcpy(&pos, m_bytes.get() + at + 1, sizeof pos);
-      at += 1 + sizeof(std::uint64_t);
-    }
+void EntrySteps::Next(std::uint32_t i, std::uint64_t& pos, std::size_t& at) const {
+  if (i % kRun == 0) {
+    // A run's first entry: its position is kept aside, its step skipped.
+    at = m_runAt[i / kRun];
+    pos = m_runPos[i / kRun];
+    at += m_bytes[at] != 0 ? 1 : 1 + sizeof(std::uint64_t);
+  } else if (const std::uint8_t step = m_bytes[at]; step != 0) {
+    pos += step;
+    ++at;
+  } else {
+    std::memcpy(&pos, m_bytes.get() + at + 1, sizeof pos);
+    at += 1 + sizeof(std::uint64_t);
   }
+}
+
+std::size_t EntrySteps::Walk(std::uint32_t i, std::uint64_t& pos) const {
+  std::size_t at = 0;
+  for (std::uint32_t k = i / kRun * kRun; k <= i; ++k) Next(k, pos, at);
   return at;
 }
 
@@ -184,29 +188,18 @@ std::uint64_t EntrySteps::At(std::uint32_t i, const Published& p) const {
   return pos;
 }
 
-void EntrySteps::Decode(std::uint32_t i, std::uint32_t n, std::uint64_t* out, const Published& p) const {
+void EntrySteps::Decode(std::uint32_t i, std::uint32_t n, std::uint64_t* out) const {
   if (n == 0) return;
   std::uint64_t pos = 0;
   std::size_t at = Walk(i, pos);
   out[0] = pos;
   for (std::uint32_t k = 1; k < n; ++k) {
-    if (i + k < p.count && (i + k) % kRun == 0) {
-      pos = m_runPos[(i + k) / kRun];
-      at = m_runAt[(i + k) / kRun] + (m_bytes[m_runAt[(i + k) / kRun]] != 0 ? 1 : 1 + sizeof(std::uint64_t));
-    } else if (const std::uint8_t step = m_bytes[at]; step != 0) {
-      pos += step;
-      ++at;
-    } else {
-      std::memcpy(&pos, m_bytes.get() + at + 1, sizeof pos);
-      at += 1 + sizeof(std::uint64_t);
-    }
+    Next(i + k, pos, at);
     out[k] = pos;
   }
 }
 
-std::uint32_t EntrySteps::FirstAtOrBeyond(std::uint32_t from, std::uint32_t to, std::uint64_t limit,
-                                          const Published& p) const {
-  (void)p;
+std::uint32_t EntrySteps::FirstAtOrBeyond(std::uint32_t from, std::uint32_t to, std::uint64_t limit) const {
   if (from >= to) return to;
   // The last run that starts at or before from and below limit, by halves;
   // then entry by entry.
@@ -224,16 +217,7 @@ std::uint32_t EntrySteps::FirstAtOrBeyond(std::uint32_t from, std::uint32_t to, 
   for (;;) {
     if (pos >= limit) return i;
     if (++i >= to) return to;
-    if (i % kRun == 0) {
-      pos = m_runPos[i / kRun];
-      at = m_runAt[i / kRun] + (m_bytes[m_runAt[i / kRun]] != 0 ? 1 : 1 + sizeof(std::uint64_t));
-    } else if (const std::uint8_t step = m_bytes[at]; step != 0) {
-      pos += step;
-      ++at;
-    } else {
-      std::memcpy(&pos, m_bytes.get() + at + 1, sizeof pos);
-      at += 1 + sizeof(std::uint64_t);
-    }
+    Next(i, pos, at);
   }
 }
 

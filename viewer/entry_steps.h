@@ -49,12 +49,11 @@ class EntrySteps {
 
   // The position of entry i, below p.count.
   std::uint64_t At(std::uint32_t i, const Published& p) const;
-  // Writes the positions of entries [i, i + n), within p.count.
-  void Decode(std::uint32_t i, std::uint32_t n, std::uint64_t* out, const Published& p) const;
+  // Writes the positions of entries [i, i + n), within a published count.
+  void Decode(std::uint32_t i, std::uint32_t n, std::uint64_t* out) const;
   // The first entry of [from, to) whose position is limit or more; to when
-  // none is (to within p.count).
-  std::uint32_t FirstAtOrBeyond(std::uint32_t from, std::uint32_t to, std::uint64_t limit,
-                                const Published& p) const;
+  // none is (to within a published count).
+  std::uint32_t FirstAtOrBeyond(std::uint32_t from, std::uint32_t to, std::uint64_t limit) const;
   // Entries [i, i + 64), within p.count, when the 63 steps between them are
   // single bytes: the position of entry i, and where those steps lie.
   bool SingleByteRun(std::uint32_t i, const Published& p, std::uint64_t& first,
@@ -64,7 +63,11 @@ class EntrySteps {
   // Whether every entry of run r (the entries from 64 r on, within p.count)
   // takes a single byte.
   bool RunIsSingleBytes(std::uint32_t r, const Published& p) const;
-  // Where entry i's byte lies, and its position, walked from its run's start.
+  // Moves pos, and at, the offset of the next entry's byte, from entry i - 1
+  // to entry i.
+  void Next(std::uint32_t i, std::uint64_t& pos, std::size_t& at) const;
+  // Entry i's position, walked from its run's start, and the offset of the
+  // byte after its own.
   std::size_t Walk(std::uint32_t i, std::uint64_t& pos) const;
 
   std::unique_ptr<std::uint8_t[]> m_bytes;

@@ -337,7 +337,7 @@ bool ParallelIndex::SealOne() {
       continue;
     }
     std::uint64_t positions[LinePositions::kBlockEntries];
-    chosen->entries.Decode(i, LinePositions::kBlockEntries, positions, all);
+    chosen->entries.Decode(i, LinePositions::kBlockEntries, positions);
     if (!m_index->SealAhead(block, positions)) break;
   }
   bool wake = false;
@@ -389,7 +389,7 @@ std::uint32_t ParallelIndex::AppendFromSlot(LinePositions& index, const Slot& sl
     }
     std::uint64_t positions[kBlock];
     const std::uint32_t chunk = std::min(part, index.Count() % kBlock == 0 ? kBlock : kBlock - index.Count() % kBlock);
-    slot.entries.Decode(taken + done, chunk, positions, published);
+    slot.entries.Decode(taken + done, chunk, positions);
     const std::uint32_t got = index.Append(positions, chunk);
     done += got;
     if (got < chunk) break;
@@ -592,7 +592,7 @@ ParallelIndex::Taken ParallelIndex::Take(LinePositions& index, std::uint64_t byt
       const EntrySteps& e = slot->entries;
       // The first entry whose line ends at the limit or beyond: the entry
       // after it is at or beyond the limit.
-      const std::uint32_t stop = e.FirstAtOrBeyond(taken + 1, filled, limit, published);
+      const std::uint32_t stop = e.FirstAtOrBeyond(taken + 1, filled, limit);
       const bool reached = stop < filled || next >= limit;
       const std::uint32_t offered = stop - taken;
       const std::uint32_t appended = AppendFromSlot(index, *slot, published, taken, offered);

@@ -84,7 +84,7 @@ std::string Check(const EntrySteps& e, const EntrySteps::Published& published, c
     if (from >= n) continue;
     const std::uint32_t count = std::min(n - from, 200u);
     std::vector<std::uint64_t> out(count);
-    e.Decode(from, count, out.data(), published);
+    e.Decode(from, count, out.data());
     if (!std::equal(out.begin(), out.end(), p.begin() + from))
       return "entries from " + std::to_string(from) + " decoded wrongly";
   }
@@ -93,14 +93,14 @@ std::string Check(const EntrySteps& e, const EntrySteps::Published& published, c
       for (std::uint32_t from : {0u, i / 2, i}) {
         const auto expected = static_cast<std::uint32_t>(
             std::lower_bound(p.begin() + from, p.begin() + n, limit) - p.begin());
-        const std::uint32_t got = e.FirstAtOrBeyond(from, n, limit, published);
+        const std::uint32_t got = e.FirstAtOrBeyond(from, n, limit);
         if (got != expected)
           return "the first at or beyond " + std::to_string(limit) + " from " + std::to_string(from) + " is " +
                  std::to_string(got) + ", not " + std::to_string(expected);
       }
     }
   }
-  if (n > 0 && e.FirstAtOrBeyond(0, n, ~0ULL, published) != n && p[n - 1] != ~0ULL) return "found beyond the last";
+  if (n > 0 && e.FirstAtOrBeyond(0, n, ~0ULL) != n && p[n - 1] != ~0ULL) return "found beyond the last";
   for (std::uint32_t i = 0; i + kRun <= n; ++i) {
     std::uint64_t first = 0;
     const std::uint8_t* steps = nullptr;
