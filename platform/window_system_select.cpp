@@ -7,11 +7,9 @@
 #include <iostream>
 #include <string>
 
+#include "platform/backend_module.h"
 #include "platform/headless/headless_window_system.h"
 #include "platform/window_system.h"
-#ifdef ORVELA_HAVE_X11
-#include "platform/x11/x11_window_system.h"
-#endif
 #ifdef ORVELA_HAVE_TERM
 #include "platform/term/terminal_window_system.h"
 #endif
@@ -27,7 +25,7 @@ std::string Environment(const char* name) {
 
 std::unique_ptr<WindowSystem> OpenX11(std::string& error) {
 #ifdef ORVELA_HAVE_X11
-  return CreateX11WindowSystem(error);
+  return OpenBackendModule(kX11ModuleFile, error);
 #else
   error = "this build has no X11 window system";
   return nullptr;

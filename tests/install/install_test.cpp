@@ -161,6 +161,7 @@ TEST(InstalledTree, HoldsTheProgramItsModulesItsSettingsManualAndDesktopEntry) {
   };
   for (const std::string& lang : Words(ORVELA_LANGUAGES))
     expected.insert((programDir / lang / "orvela-mui.dll").string());
+  if (ORVELA_X11_MODULE[0] != '\0') expected.insert((programDir / ORVELA_X11_MODULE).string());
   EXPECT_EQ(TreeOf(root), expected);
   EXPECT_EQ(fs::read_symlink(InstalledLink(root)).string(), "../lib/orvela/orvela");
 

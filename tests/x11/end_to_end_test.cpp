@@ -65,6 +65,8 @@ class EndToEnd : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     fs::copy_file(BinDir() + "/orvela", dir / "orvela");
+    // The X11 window system is a module that the program loads from its folder.
+    fs::copy_file(BinDir() + "/orvela-x11.so", dir / "orvela-x11.so");
     fs::copy_file(BinDir() + "/gantry", dir / "gantry");
     std::ofstream text(dir / "big.log");
     for (int i = 0; i < kLines; ++i) text << std::string(i % kCycle + 1, 'X') << "\n";
