@@ -36,6 +36,8 @@ constexpr std::uint64_t kSealEveryEntries = 32768;
 // A slot's bytes of steps for each entry it holds: lines of 256 bytes or
 // more take 9, so this leaves room for one in eight of them.
 constexpr std::size_t kSlotBytesAnEntry = 2;
+// How far the page cache filler may read beyond the segments given out.
+constexpr std::uint64_t kFillerAheadBytes = 256 << 20;
 
 // Whether the cs bytes at p are a line feed.
 bool IsLf(const BYTE* p, std::size_t cs) { return cs == 1 ? p[0] == 0x0A : (p[0] == 0x0A && p[1] == 0); }
@@ -66,19 +68,13 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   const unsigned threads = std::min(shape.threads, kMostThreads);
   std::unique_ptr<ParallelIndex> job(
       new ParallelIndex(nMax, begin, end, shape, textfile::CharSize(encoding)));
-  // From a disk the system reads larger requests faster, and a worker's
-  // window is what it asks for at a time: the workers of a file that the page
-  // cache does not hold read kColdWindowBytes at a time (which leaves their
-  // slots less of the memory), those of one it holds kWindowBytes, which
-  // keeps the slots large enough for segments that keep them busy.
-  UINT window = shape.windowBytes;
-  bool cold = false;
-  if (window == 0) {
-    cold = !platform::MostlyInPageCache(file.m_hFile, begin, end);
-    window = cold ? kColdWindowBytes : kWindowBytes;
-  }
+  // From a disk, one stream read in order is read fastest: for a file that
+  // the page cache does not hold, a filler reads it in ahead of the workers,
+  // and each waits for its segment there.
+  if (shape.fillPageCache || !platform::MostlyInPageCache(file.m_hFile, begin, end))
+    job->m_filler = platform::PageCacheFiller::Start(file.m_hFile, begin, end, kFillerAheadBytes);
+  const UINT window = shape.windowBytes != 0 ? shape.windowBytes : kWindowBytes;
   job->m_window = window;
-  job->m_segmentPerWindow = cold;
   for (unsigned i = 0; i < threads; ++i) {
     auto scan = std::make_unique<CTSMStdioFile>();
     if (!scan->OpenToScan(file, window)) break;
@@ -125,6 +121,7 @@ void ParallelIndex::Cancel() {
   m_forSlot.notify_all();
   m_forDrain.notify_all();
   m_forViewer.notify_all();
+  if (m_filler) m_filler->Stop();
 }
 
 void ParallelIndex::Lead() {
@@ -205,11 +202,6 @@ std::uint64_t ParallelIndex::SegmentBytes() const {
                                                 static_cast<double>(m_slotBytes) * 0.8 / std::max(stepsPerByte, 1e-9)));
   }
   bytes = std::min(bytes, (m_coverEnd - m_begin) / (4 * m_files.size()));
-  // From a disk, segments of one window each: the workers then read the
-  // file's next windows side by side, which the disk and the system's read
-  // ahead take for one stream in order. Larger ones are as many streams far
-  // apart, read at about half the speed of one.
-  if (m_segmentPerWindow) bytes = std::min<std::uint64_t>(bytes, m_window);
   return std::clamp(bytes, kLeastSegment, kMostSegment);
 }
 
@@ -237,6 +229,7 @@ bool ParallelIndex::Claim(Segment& segment) {
     segment.last = false;
     m_claimFirst = segment.bound;
   }
+  if (m_filler) m_filler->Reached(segment.first);
   Slot& slot = m_slots[segment.number % m_slots.size()];
   slot.segment = segment.number;
   slot.filled = slot.taken = 0;
@@ -265,7 +258,7 @@ void ParallelIndex::Work(std::size_t worker) {
     while (SealOne()) {
     }
     if (!Claim(segment)) break;
-    Scan(file, segment, m_slots[segment.number % m_slots.size()]);
+    Scan(worker, file, segment, m_slots[segment.number % m_slots.size()]);
   }
   while (SealOne()) {
   }
@@ -430,7 +423,7 @@ void ParallelIndex::PrepareIndexMemory() {
   }
 }
 
-void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot) {
+void ParallelIndex::Scan(std::size_t worker, CTSMStdioFile& file, const Segment& segment, Slot& slot) {
   const std::size_t cs = m_cs;
   std::uint64_t entries = 0;    // of the segment, in all
   std::uint64_t stepBytes = 0;  // the bytes they took in slots emptied since
@@ -464,6 +457,8 @@ void ParallelIndex::Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot
   // after the segment's first byte. A segment without one has no entries:
   // the one before it ends where the one after it begins.
   std::uint64_t pos = segment.first;
+  // Up to the window that holds the line feed behind the segment's end.
+  if (m_filler) m_filler->WaitFor(static_cast<unsigned>(worker), segment.bound + m_window);
   if (segment.first != m_begin) {
     const std::uint64_t searchEnd = segment.last ? m_coverEnd : segment.bound;
     for (bool found = false; !found;) {

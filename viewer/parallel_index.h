@@ -19,6 +19,11 @@
 // within its own caches and whoever seals its blocks reads little; a worker
 // whose slot is full waits (on a condition, never spinning) until the viewer
 // has taken them. Windows and slots together stay within kMemoryBytes.
+//
+// A file that the page cache does not hold is read into it ahead of the
+// workers by a PageCacheFiller, as one stream in order, which a disk serves
+// fastest; each worker waits (again on a condition) until its segment is in
+// the cache, and then reads it from memory.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "platform/kept_stack_thread.h"
+#include "platform/page_cache_filler.h"
 #include "textfile/tsm_stdio_file.h"
 #include "viewer/entry_steps.h"
 #include "viewer/line_positions.h"
@@ -43,9 +49,11 @@ struct ParallelIndexShape {
   // Entries a slot holds (with two bytes of steps for each); 0: what the
   // memory bound allows.
   std::uint32_t slotEntries = 0;
-  // Each worker's read window (a multiple of 64); 0: kWindowBytes, or
-  // kColdWindowBytes when the page cache does not hold most of the file.
+  // Each worker's read window (a multiple of 64); 0: kWindowBytes.
   UINT windowBytes = 0;
+  // Whether the file is read into the page cache ahead of the workers even
+  // when the cache holds most of it (the tests); otherwise only when not.
+  bool fillPageCache = false;
 };
 
 class ParallelIndex {
@@ -53,8 +61,6 @@ class ParallelIndex {
   static constexpr std::size_t kMemoryBytes = std::size_t{16} << 20;
   static constexpr unsigned kMostThreads = 16;
   static constexpr UINT kWindowBytes = 128 * 1024;
-  // The window of a file that is not in the page cache.
-  static constexpr UINT kColdWindowBytes = 512 * 1024;
 
   // Starts the workers on [begin, end) of the file, begin being the start of
   // a line (the text's start, or a position the index goes on from). Null
@@ -80,6 +86,8 @@ class ParallelIndex {
   std::uint64_t End() const { return m_end; }
   // The bytes each worker reads at a time.
   UINT WindowBytes() const { return m_window; }
+  // Whether a filler reads the file into the page cache ahead of the workers.
+  bool FillsPageCache() const { return m_filler != nullptr; }
   // The segments the file was cut into, once they are all given out (0 before).
   std::uint64_t Segments();
 
@@ -126,7 +134,7 @@ class ParallelIndex {
   void Lead();
   void Work(std::size_t worker);
   bool Claim(Segment& segment);
-  void Scan(CTSMStdioFile& file, const Segment& segment, Slot& slot);
+  void Scan(std::size_t worker, CTSMStdioFile& file, const Segment& segment, Slot& slot);
   void Plan(CTSMStdioFile& file);
   std::uint64_t SegmentBytes() const;
   void Cancel();
@@ -156,7 +164,9 @@ class ParallelIndex {
   std::uint32_t m_slotEntries = 0;
   std::size_t m_slotBytes = 0;  // a slot's bytes of steps
   UINT m_window = 0;
-  bool m_segmentPerWindow = false;  // the file is read from a disk
+  // From a disk, the file is read into the page cache ahead of the workers
+  // as one stream, and each waits for its segment there.
+  std::unique_ptr<platform::PageCacheFiller> m_filler;
 
   std::mutex m_mutex;
   std::condition_variable m_forViewer;

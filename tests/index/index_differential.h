@@ -236,8 +236,10 @@ inline std::string CompareWorkers(const CString& path, UINT nMax, std::size_t ma
   std::vector<orvela::viewer::ParallelIndexShape> shapes;
   const std::uint64_t sizes[] = {length <= 1024 ? 1u : length <= 65536 ? 7u : 997u,
                                  length <= 1024 ? 3u : length <= 65536 ? 61u : 65539u};
-  // Small windows, so that lines and the searches for line feeds cross them.
-  shapes.push_back({3, sizes[0], 0, 4096});
+  // Small windows, so that lines and the searches for line feeds cross them;
+  // the first with the workers waiting for the file to be read into the page
+  // cache, as from a disk.
+  shapes.push_back({3, sizes[0], 0, 4096, true});
   shapes.push_back({2, sizes[1], 2, 640});
   shapes.push_back({4, 0, 0, 0});
   const ULONGLONG budgets[] = {~ULONGLONG{0}, 1, 3000};
@@ -248,7 +250,8 @@ inline std::string CompareWorkers(const CString& path, UINT nMax, std::size_t ma
     Index workers;
     const std::string shown = where + ", " + std::to_string(shapes[i].threads) + " workers, segments of " +
                               std::to_string(shapes[i].segmentBytes) + " bytes, slots of " +
-                              std::to_string(shapes[i].slotEntries) + ", blocks of " + std::to_string(budgets[i]);
+                              std::to_string(shapes[i].slotEntries) + ", blocks of " + std::to_string(budgets[i]) +
+                              (shapes[i].fillPageCache ? ", the page cache filled ahead" : "");
     if (auto e = IndexByWorkers(f, nMax, maxLines, budgets[i], shapes[i], workers, taken[i]); !e.empty())
       return shown + ": " + e;
     if (auto e = CompareIndexes(reference, workers, shown, false); !e.empty()) return e;

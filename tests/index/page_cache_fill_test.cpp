@@ -1,12 +1,15 @@
-// The workers' read window follows where the file is: the usual one for a file
-// in the page cache, a larger one for a file read from the disk, which is then
-// cut into segments of one window each; either way the same entries as one
-// thread finds.
+// The workers of a file that the page cache does not hold wait for a filler
+// to read it in, as one stream; those of a file in the cache read it
+// themselves. Either way they find the same entries as one thread.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/page_cache.h"
 #include "tests/platform/test_files.h"
 #include "textfile/tsm_stdio_file.h"
 #include "viewer/line_positions.h"
@@ -36,21 +39,21 @@ std::vector<std::uint64_t> OneThread(const std::string& path) {
   return {got.begin(), got.begin() + r.nLines};
 }
 
-// The entries the workers find, taken as the viewer takes them; the window
-// they read with and the segments they took.
-std::vector<std::uint64_t> Workers(const std::string& path, UINT& window, std::uint64_t& segments) {
+// The entries the workers find, taken as the viewer takes them, and whether
+// they waited for the page cache to be filled.
+std::vector<std::uint64_t> Workers(const std::string& path, unsigned threads, bool& filled) {
   CTSMStdioFile f;
   EXPECT_TRUE(f.Open(Wide(path), kFlags));
   LinePositions index;
   EXPECT_TRUE(index.Reserve(1 << 20));
   orvela::viewer::ParallelIndexShape shape;
-  shape.threads = 2;
+  shape.threads = threads;
   auto job = ParallelIndex::Start(f, kMax, 0, f.GetLength(), shape, &index, 0);
   if (!job) return {};
-  window = job->WindowBytes();
+  filled = job->FillsPageCache();
+  EXPECT_EQ(job->WindowBytes(), ParallelIndex::kWindowBytes);
   while (!job->Take(index, 1 << 20).finished) {
   }
-  segments = job->Segments();
   std::vector<std::uint64_t> out;
   for (std::uint32_t i = 0; i < index.Count(); ++i) out.push_back(index.At(i));
   return out;
@@ -58,23 +61,23 @@ std::vector<std::uint64_t> Workers(const std::string& path, UINT& window, std::u
 
 }  // namespace
 
-TEST(ColdWindow, LargerForAFileNotInThePageCacheWithTheSameEntries) {
+TEST(PageCacheFill, OnlyForAFileNotInTheCacheWithTheSameEntries) {
   TempDir dir;
   const std::string path = dir.Write("log.txt", Lines(6 << 20));
-  ASSERT_EQ(ReadAll(path).size() > 0, true);
+  const std::uint64_t size = ReadAll(path).size();
   const std::vector<std::uint64_t> reference = OneThread(path);
   ASSERT_GT(reference.size(), 100000u);
-  UINT window = 0;
-  std::uint64_t segments = 0;
-  EXPECT_EQ(Workers(path, window, segments), reference);
-  EXPECT_EQ(window, ParallelIndex::kWindowBytes);
-  // From the page cache, about four a worker: fewer than the file has windows.
-  const std::uint64_t windows = ReadAll(path).size() / ParallelIndex::kColdWindowBytes;
-  EXPECT_LT(segments, windows);
-  if (EvictFromPageCache(path) > 0.1) GTEST_SKIP() << "the file system keeps the file in memory";
-  window = 0;
-  EXPECT_EQ(Workers(path, window, segments), reference);
-  EXPECT_EQ(window, ParallelIndex::kColdWindowBytes);
-  // From the disk the workers read side by side, one window each.
-  EXPECT_GE(segments, windows);
+  bool filled = true;
+  EXPECT_EQ(Workers(path, 2, filled), reference);
+  EXPECT_FALSE(filled);
+  for (unsigned threads : {2u, 7u}) {
+    if (EvictFromPageCache(path) > 0.1) GTEST_SKIP() << "the file system keeps the file in memory";
+    filled = false;
+    EXPECT_EQ(Workers(path, threads, filled), reference) << threads << " threads";
+    EXPECT_TRUE(filled) << threads << " threads";
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(orvela::platform::MostlyInPageCache(fd, 0, size));
+    close(fd);
+  }
 }
