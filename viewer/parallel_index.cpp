@@ -179,11 +179,6 @@ void ParallelIndex::Plan(CTSMStdioFile& file) {
   m_forViewer.notify_all();
 }
 
-std::uint64_t ParallelIndex::Segments() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_allClaimed ? m_segments : 0;
-}
-
 std::uint64_t ParallelIndex::SegmentBytes() const {
   if (m_shape.segmentBytes != 0) return m_shape.segmentBytes;
   // Segments whose entries fill four fifths of a slot at the densest that

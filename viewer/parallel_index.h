@@ -88,8 +88,6 @@ class ParallelIndex {
   UINT WindowBytes() const { return m_window; }
   // Whether a filler reads the file into the page cache ahead of the workers.
   bool FillsPageCache() const { return m_filler != nullptr; }
-  // The segments the file was cut into, once they are all given out (0 before).
-  std::uint64_t Segments();
 
   struct Taken {
     std::uint32_t nLines = 0;  // entries appended
