@@ -68,7 +68,7 @@ void PageCacheFiller::Fill() {
     at += static_cast<std::uint64_t>(sent);
     m_filled.store(at, std::memory_order_release);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_readersWaiting > 0 && m_nearestWanted <= at) WakeReadersLocked(at);
+    if (m_nearestWanted <= at) WakeReadersLocked(at);
   }
   End();
 }
@@ -79,7 +79,6 @@ void PageCacheFiller::WakeReadersLocked(std::uint64_t filled) {
     if (!w.waiting) continue;
     if (w.pos <= filled) {
       w.waiting = false;
-      --m_readersWaiting;
       w.ready.notify_one();
     } else {
       m_nearestWanted = std::min(m_nearestWanted, w.pos);
@@ -101,7 +100,6 @@ void PageCacheFiller::WaitFor(unsigned reader, std::uint64_t pos) {
   if (m_filled.load(std::memory_order_acquire) >= pos || m_ended.load(std::memory_order_acquire)) return;
   w.pos = pos;
   w.waiting = true;
-  ++m_readersWaiting;
   m_nearestWanted = std::min(m_nearestWanted, pos);
   w.ready.wait(lock, [&] { return !w.waiting; });
 }

@@ -76,8 +76,7 @@ class PageCacheFiller {
   Waiter m_waiters[kMostReaders];  // readers wait for m_filled
   std::condition_variable m_forFiller;   // the filler waits for m_reached or Stop
   // Guarded by m_mutex:
-  unsigned m_readersWaiting = 0;
-  std::uint64_t m_nearestWanted = ~std::uint64_t{0};  // the least pos a reader waits for
+  std::uint64_t m_nearestWanted = ~std::uint64_t{0};  // the least pos a reader waits for; ~0 when none waits
   bool m_fillerWaiting = false;
   bool m_stop = false;
   KeptStackThread m_thread;

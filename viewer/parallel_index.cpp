@@ -68,11 +68,6 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   const unsigned threads = std::min(shape.threads, kMostThreads);
   std::unique_ptr<ParallelIndex> job(
       new ParallelIndex(nMax, begin, end, shape, textfile::CharSize(encoding)));
-  // From a disk, one stream read in order is read fastest: for a file that
-  // the page cache does not hold, a filler reads it in ahead of the workers,
-  // and each waits for its segment there.
-  if (shape.fillPageCache || !platform::MostlyInPageCache(file.m_hFile, begin, end))
-    job->m_filler = platform::PageCacheFiller::Start(file.m_hFile, begin, end, kFillerAheadBytes);
   const UINT window = shape.windowBytes != 0 ? shape.windowBytes : kWindowBytes;
   job->m_window = window;
   for (unsigned i = 0; i < threads; ++i) {
@@ -100,6 +95,11 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   try {
     job->m_slots.resize(slots);
     for (Slot& slot : job->m_slots) slot.entries.Reserve(job->m_slotEntries, job->m_slotBytes);
+    // From a disk, one stream read in order is read fastest: for a file that
+    // the page cache does not hold, a filler reads it in ahead of the
+    // workers, and each waits for its segment there.
+    if (shape.fillPageCache || !platform::MostlyInPageCache(file.m_hFile, begin, end))
+      job->m_filler = platform::PageCacheFiller::Start(file.m_hFile, begin, end, kFillerAheadBytes);
     job->m_lead = platform::KeptStackThread([j = job.get()] { j->Lead(); });
   } catch (...) {
     return nullptr;
