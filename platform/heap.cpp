@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <utility>
 
 namespace orvela::platform {
 
@@ -40,6 +42,42 @@ void PrepareForWriting(const void* block, std::size_t bytes) {
   (void)block;
   (void)bytes;
 #endif
+}
+
+JobMemory::JobMemory(std::size_t bytes, bool resident) {
+  if (bytes == 0) return;
+  // Whole huge pages, from a huge page's start; the slack before it is
+  // never touched, so never resident.
+  const std::size_t whole = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  const std::size_t mapBytes = whole + kHugePage;
+  void* map = mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) throw std::bad_alloc();
+  m_map = map;
+  m_mapBytes = mapBytes;
+  const auto start = (reinterpret_cast<std::uintptr_t>(map) + kHugePage - 1) & ~(kHugePage - 1);
+  m_data = reinterpret_cast<unsigned char*>(start);
+  // A hint: without transparent huge pages the memory works the same.
+  madvise(m_data, whole, MADV_HUGEPAGE);
+  if (resident) PrepareForWriting(m_data, bytes);
+}
+
+JobMemory::~JobMemory() {
+  if (m_map) munmap(m_map, m_mapBytes);
+}
+
+JobMemory::JobMemory(JobMemory&& other) noexcept
+    : m_map(std::exchange(other.m_map, nullptr)),
+      m_mapBytes(std::exchange(other.m_mapBytes, 0)),
+      m_data(std::exchange(other.m_data, nullptr)) {}
+
+JobMemory& JobMemory::operator=(JobMemory&& other) noexcept {
+  if (this != &other) {
+    if (m_map) munmap(m_map, m_mapBytes);
+    m_map = std::exchange(other.m_map, nullptr);
+    m_mapBytes = std::exchange(other.m_mapBytes, 0);
+    m_data = std::exchange(other.m_data, nullptr);
+  }
+  return *this;
 }
 
 std::size_t ResidentBytes(const void* block, std::size_t bytes) {

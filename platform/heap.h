@@ -19,6 +19,32 @@ void HeapRelease(void* memory);
 // where the system cannot, nothing happens.
 void PrepareForWriting(const void* block, std::size_t bytes);
 
+// The buffers of one job of several threads, had from the system in one
+// piece, zeroed, in huge pages where it has them, and given back in one
+// piece: buffers of each thread's own would each take a page fault every
+// 4 KiB, and each giving back would interrupt every processor the program
+// runs on.
+class JobMemory {
+ public:
+  JobMemory() = default;
+  // bytes of memory; resident at once when `resident` (on this thread,
+  // before the job's threads start), else page by page as it is written.
+  // Throws std::bad_alloc when the system refuses.
+  JobMemory(std::size_t bytes, bool resident);
+  ~JobMemory();
+  JobMemory(const JobMemory&) = delete;
+  JobMemory& operator=(const JobMemory&) = delete;
+  JobMemory(JobMemory&& other) noexcept;
+  JobMemory& operator=(JobMemory&& other) noexcept;
+
+  unsigned char* Data() const { return m_data; }
+
+ private:
+  void* m_map = nullptr;
+  std::size_t m_mapBytes = 0;
+  unsigned char* m_data = nullptr;
+};
+
 // How many bytes of the pages that [block, block + bytes) touches are
 // resident: a measure of what a block that is filled as it goes costs.
 std::size_t ResidentBytes(const void* block, std::size_t bytes);

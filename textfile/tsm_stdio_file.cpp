@@ -30,6 +30,16 @@ CTSMStdioFile::CTSMStdioFile()
   m_chunk.SetSize(kInitialChunkSize);
 }
 
+CTSMStdioFile::CTSMStdioFile(BYTE* window, UINT windowBytes)
+    : m_windowPos(0),
+      m_nWindowBytes(0),
+      m_readPos(0),
+      m_bUnicode(FALSE),
+      m_bCreateAnsi(FALSE) {
+  m_window.Borrow(window, windowBytes);
+  m_chunk.SetSize(kInitialChunkSize);
+}
+
 // The spool's threads stop (with its members) before the base class closes the file.
 CTSMStdioFile::~CTSMStdioFile() = default;
 

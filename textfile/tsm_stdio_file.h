@@ -15,6 +15,7 @@
 #include "platform/mapped_reading.h"
 #include "textfile/input_spool.h"
 #include "textfile/piece_rules.h"
+#include "textfile/read_window.h"
 
 class CTSMStdioFile : public CFile {
   DECLARE_DYNAMIC(CTSMStdioFile)
@@ -25,6 +26,9 @@ class CTSMStdioFile : public CFile {
   static constexpr UINT kInitialChunkSize = 128;
 
   CTSMStdioFile();
+  // Reads through a window in storage of windowBytes zeroed bytes that the
+  // caller keeps until the file is gone (see OpenToScan).
+  CTSMStdioFile(BYTE* window, UINT windowBytes);
   ~CTSMStdioFile() override;
 
   // Opens the file and recognises its encoding: FF FE (skipped) or a 00 among
@@ -40,8 +44,8 @@ class CTSMStdioFile : public CFile {
   // Reads the regular file that other has open, through a descriptor of its
   // own, with other's encoding and code page: for a thread that measures
   // lines of the same file beside the viewer's. Its read window holds
-  // nWindowBytes (a multiple of 64). FALSE for a spool or a file that is not
-  // open.
+  // nWindowBytes (a multiple of 64): the storage it was constructed with when
+  // that has the size. FALSE for a spool or a file that is not open.
   BOOL OpenToScan(const CTSMStdioFile& other, UINT nWindowBytes);
   // Moves the read position to pos, where another reader of the same file
   // found that lines end (a worker measuring them), without asking the file
@@ -121,7 +125,7 @@ class CTSMStdioFile : public CFile {
 
   // The members the tests and the fast path look at, in declaration order.
   ULONGLONG m_windowPos;         // file position of m_window[0]
-  CArray<BYTE, BYTE> m_window;   // the read window, kWindowSize bytes (OpenToScan: as asked)
+  orvela::textfile::ReadWindow m_window;  // the read window, kWindowSize bytes (OpenToScan: as asked)
   DWORD m_nWindowBytes;          // valid bytes in m_window; 0: empty
   ULONGLONG m_readPos;           // the logical read position
   CString m_strPiece;            // the last piece ReadLinePiece produced

@@ -90,16 +90,37 @@ bool WriteSteps(const std::uint64_t* positions, std::uint32_t n, std::uint64_t p
 
 }  // namespace
 
-void EntrySteps::Reserve(std::uint32_t entries, std::size_t bytes) {
-  // Offsets are kept in 32 bits; and one entry always fits.
+namespace {
+
+// Offsets are kept in 32 bits; and one entry always fits.
+std::size_t StepBytes(std::size_t bytes) {
   if (bytes > 0xFFFFFFFFu) throw std::bad_alloc();
-  bytes = std::max(bytes, kMostBytesAnEntry);
-  const std::size_t runs = entries / kRun + 1;
-  m_bytes.reset(new std::uint8_t[bytes]);
-  m_runPos.reset(new std::uint64_t[runs]);
-  m_runAt.reset(new std::uint32_t[runs]);
+  return std::max(bytes, EntrySteps::kMostBytesAnEntry);
+}
+
+std::size_t Runs(std::uint32_t entries) { return entries / EntrySteps::kRun + 1; }
+
+}  // namespace
+
+std::size_t EntrySteps::StorageBytes(std::uint32_t entries, std::size_t bytes) {
+  // The runs' positions, their offsets (rounded up to 8 bytes), the steps.
+  const std::size_t runs = Runs(entries);
+  return runs * sizeof(std::uint64_t) + (runs * sizeof(std::uint32_t) + 7) / 8 * 8 + StepBytes(bytes);
+}
+
+void EntrySteps::Reserve(std::uint32_t entries, std::size_t bytes) {
+  m_own.reset(new std::uint64_t[(StorageBytes(entries, bytes) + 7) / 8]);
+  Place(entries, bytes, m_own.get());
+}
+
+void EntrySteps::Place(std::uint32_t entries, std::size_t bytes, void* storage) {
+  const std::size_t runs = Runs(entries);
+  auto* at = static_cast<unsigned char*>(storage);
+  m_runPos = reinterpret_cast<std::uint64_t*>(at);
+  m_runAt = reinterpret_cast<std::uint32_t*>(at + runs * sizeof(std::uint64_t));
+  m_bytes = at + runs * sizeof(std::uint64_t) + (runs * sizeof(std::uint32_t) + 7) / 8 * 8;
   m_capacity = std::max<std::uint32_t>(entries, 1);
-  m_byteCapacity = bytes;
+  m_byteCapacity = StepBytes(bytes);
   Clear();
 }
 
@@ -112,7 +133,7 @@ void EntrySteps::Add(const std::uint64_t* positions, std::uint32_t n) {
   if (n == 0) return;
   // Most batches are single bytes throughout: written so at once, their
   // runs' starts marked after.
-  if (WriteSteps(positions, n, m_last, m_bytes.get() + m_used)) {
+  if (WriteSteps(positions, n, m_last, m_bytes + m_used)) {
     for (std::uint32_t i = (kRun - m_count % kRun) % kRun; i < n; i += kRun) {
       m_runPos[(m_count + i) / kRun] = positions[i];
       m_runAt[(m_count + i) / kRun] = static_cast<std::uint32_t>(m_used + i);
@@ -129,7 +150,7 @@ void EntrySteps::Add(const std::uint64_t* positions, std::uint32_t n) {
       m_runAt[m_count / kRun] = static_cast<std::uint32_t>(m_used);
     }
     const std::uint32_t part = std::min(n, kRun - m_count % kRun);
-    if (WriteSingleBytes(positions, part, m_last, m_bytes.get() + m_used)) {
+    if (WriteSingleBytes(positions, part, m_last, m_bytes + m_used)) {
       m_used += part;
     } else {
       std::uint64_t prev = m_last;
@@ -139,7 +160,7 @@ void EntrySteps::Add(const std::uint64_t* positions, std::uint32_t n) {
           m_bytes[m_used++] = static_cast<std::uint8_t>(step);
         } else {
           m_bytes[m_used++] = 0;
-          std::memcpy(m_bytes.get() + m_used, &positions[k], sizeof(std::uint64_t));
+          std::memcpy(m_bytes + m_used, &positions[k], sizeof(std::uint64_t));
           m_used += sizeof(std::uint64_t);
         }
         prev = positions[k];
@@ -169,7 +190,7 @@ void EntrySteps::Next(std::uint32_t i, std::uint64_t& pos, std::size_t& at) cons
     pos += step;
     ++at;
   } else {
-    std::memcpy(&pos, m_bytes.get() + at + 1, sizeof pos);
+    std::memcpy(&pos, m_bytes + at + 1, sizeof pos);
     at += 1 + sizeof(std::uint64_t);
   }
 }
@@ -182,7 +203,7 @@ std::size_t EntrySteps::Walk(std::uint32_t i, std::uint64_t& pos) const {
 
 std::uint64_t EntrySteps::At(std::uint32_t i, const Published& p) const {
   const std::uint32_t r = i / kRun;
-  if (RunIsSingleBytes(r, p)) return m_runPos[r] + SumOfBytes(m_bytes.get() + m_runAt[r] + 1, i % kRun);
+  if (RunIsSingleBytes(r, p)) return m_runPos[r] + SumOfBytes(m_bytes + m_runAt[r] + 1, i % kRun);
   std::uint64_t pos = 0;
   Walk(i, pos);
   return pos;
@@ -228,7 +249,7 @@ bool EntrySteps::SingleByteRun(std::uint32_t i, const Published& p, std::uint64_
   const std::uint32_t k = i % kRun;
   // The run the entries begin in, and the next one where they reach into it.
   if (!RunIsSingleBytes(r, p) || (k != 0 && !RunIsSingleBytes(r + 1, p))) return false;
-  const std::uint8_t* run = m_bytes.get() + m_runAt[r];
+  const std::uint8_t* run = m_bytes + m_runAt[r];
   first = m_runPos[r] + SumOfBytes(run + 1, k);
   steps = run + k + 1;
   return true;

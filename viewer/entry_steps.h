@@ -28,6 +28,10 @@ class EntrySteps {
   // Room for `entries` entries and `bytes` bytes of steps; throws
   // std::bad_alloc when the memory cannot be had.
   void Reserve(std::uint32_t entries, std::size_t bytes);
+  // The same room in storage that the caller keeps while this is used:
+  // StorageBytes(entries, bytes) of it, aligned for 8-byte values.
+  static std::size_t StorageBytes(std::uint32_t entries, std::size_t bytes);
+  void Place(std::uint32_t entries, std::size_t bytes, void* storage);
   void Clear() {
     m_count = 0;
     m_used = 0;
@@ -70,9 +74,10 @@ class EntrySteps {
   // byte after its own.
   std::size_t Walk(std::uint32_t i, std::uint64_t& pos) const;
 
-  std::unique_ptr<std::uint8_t[]> m_bytes;
-  std::unique_ptr<std::uint64_t[]> m_runPos;  // the position of entry 64 r
-  std::unique_ptr<std::uint32_t[]> m_runAt;   // its byte offset
+  std::unique_ptr<std::uint64_t[]> m_own;  // the storage Reserve had
+  std::uint8_t* m_bytes = nullptr;
+  std::uint64_t* m_runPos = nullptr;  // the position of entry 64 r
+  std::uint32_t* m_runAt = nullptr;   // its byte offset
   std::uint32_t m_capacity = 0;
   std::size_t m_byteCapacity = 0;
   std::uint32_t m_count = 0;

@@ -70,8 +70,15 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
       new ParallelIndex(nMax, begin, end, shape, textfile::CharSize(encoding)));
   const UINT window = shape.windowBytes != 0 ? shape.windowBytes : kWindowBytes;
   job->m_window = window;
+  // The windows are made resident here, at once, before the workers start:
+  // faulted in by the workers side by side they would cost more.
+  try {
+    job->m_windowMemory = platform::JobMemory(std::size_t{threads} * window, true);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   for (unsigned i = 0; i < threads; ++i) {
-    auto scan = std::make_unique<CTSMStdioFile>();
+    auto scan = std::make_unique<CTSMStdioFile>(job->m_windowMemory.Data() + std::size_t{i} * window, window);
     if (!scan->OpenToScan(file, window)) break;
     job->m_files.push_back(std::move(scan));
   }
@@ -93,8 +100,12 @@ std::unique_ptr<ParallelIndex> ParallelIndex::Start(const CTSMStdioFile& file, U
   // The slots' memory is had here, where its lack only means one thread
   // (a worker could not report it); it is resident only once written.
   try {
+    // Each slot on cache lines of its own.
+    const std::size_t slotStorage = (EntrySteps::StorageBytes(job->m_slotEntries, job->m_slotBytes) + 63) / 64 * 64;
+    job->m_slotMemory = platform::JobMemory(slots * slotStorage, false);
     job->m_slots.resize(slots);
-    for (Slot& slot : job->m_slots) slot.entries.Reserve(job->m_slotEntries, job->m_slotBytes);
+    for (std::size_t i = 0; i < slots; ++i)
+      job->m_slots[i].entries.Place(job->m_slotEntries, job->m_slotBytes, job->m_slotMemory.Data() + i * slotStorage);
     // From a disk, one stream read in order is read fastest: for a file that
     // the page cache does not hold, a filler reads it in ahead of the
     // workers, and each waits for its segment there.

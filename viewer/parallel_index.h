@@ -32,6 +32,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/heap.h"
 #include "platform/kept_stack_thread.h"
 #include "platform/page_cache_filler.h"
 #include "textfile/tsm_stdio_file.h"
@@ -155,6 +156,10 @@ class ParallelIndex {
   const std::uint64_t m_end;  // the file's length when the work began
   const std::size_t m_cs;     // bytes of a unit
   const ParallelIndexShape m_shape;
+  // The workers' read windows and the slots, each in one piece (declared
+  // before what uses them, so given back after it).
+  platform::JobMemory m_windowMemory;
+  platform::JobMemory m_slotMemory;
   std::vector<std::unique_ptr<CTSMStdioFile>> m_files;  // one per worker
   LinePositions* m_index = nullptr;
   std::uint32_t m_count = 0;
