@@ -64,9 +64,10 @@ void GiveBack(void* stack) {
   }
 }
 
+// The body is freed by whoever joins the thread: a thread that has never
+// allocated would set up an allocator arena of its own just to free it.
 void* Run(void* start) {
-  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(start));
-  (*body)();  // an exception that escapes ends the program, as with std::thread
+  (*static_cast<std::function<void()>*>(start))();  // an exception that escapes ends the program, as with std::thread
   return nullptr;
 }
 
@@ -83,7 +84,7 @@ KeptStackThread::KeptStackThread(std::function<void()> body) {
     if (error == 0) error = pthread_create(&thread, &attr, Run, start.get());
     pthread_attr_destroy(&attr);
     if (error == 0) {
-      start.release();  // the thread's now
+      m_body = start.release();
       m_thread = static_cast<unsigned long>(thread);
       m_stack = stack;
       return;
@@ -94,13 +95,16 @@ KeptStackThread::KeptStackThread(std::function<void()> body) {
 }
 
 KeptStackThread::KeptStackThread(KeptStackThread&& other) noexcept
-    : m_thread(std::exchange(other.m_thread, 0)), m_stack(std::exchange(other.m_stack, nullptr)) {}
+    : m_thread(std::exchange(other.m_thread, 0)),
+      m_stack(std::exchange(other.m_stack, nullptr)),
+      m_body(std::exchange(other.m_body, nullptr)) {}
 
 KeptStackThread& KeptStackThread::operator=(KeptStackThread&& other) noexcept {
   if (this != &other) {
     Join();
     m_thread = std::exchange(other.m_thread, 0);
     m_stack = std::exchange(other.m_stack, nullptr);
+    m_body = std::exchange(other.m_body, nullptr);
   }
   return *this;
 }
@@ -111,6 +115,7 @@ void KeptStackThread::Join() {
   if (!m_stack) return;
   pthread_join(static_cast<pthread_t>(m_thread), nullptr);
   GiveBack(std::exchange(m_stack, nullptr));
+  delete static_cast<std::function<void()>*>(std::exchange(m_body, nullptr));
   m_thread = 0;
 }
 

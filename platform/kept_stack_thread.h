@@ -35,6 +35,7 @@ class KeptStackThread {
  private:
   unsigned long m_thread = 0;  // pthread_t
   void* m_stack = nullptr;     // its lowest byte, below the guard page's end
+  void* m_body = nullptr;      // the std::function<void()> it runs
 };
 
 }  // namespace orvela::platform

@@ -268,9 +268,6 @@ void ParallelIndex::Work(std::size_t worker) {
   }
   while (SealOne()) {
   }
-  // Its window and descriptor are given back here, beside the others', not
-  // one after another on the viewer's thread when the job ends.
-  m_files[worker].reset();
 }
 
 void ParallelIndex::PublishLocked(Slot& slot) {

@@ -2,6 +2,8 @@
 // while others run beside it, and a thread started after one has ended runs
 // on a stack an ended one gave back, so no stack is made again.
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <cstdint>
 #include <vector>
 
@@ -65,4 +67,26 @@ TEST(KeptStackThread, AThreadNotJoinedIsJoinedWhenDestroyed) {
   KeptStackThread target = std::move(moved);
   EXPECT_FALSE(moved.Joinable());
   EXPECT_TRUE(target.Joinable());
+}
+
+// A worker that never allocates must not free its body either: the C
+// library would set up an allocator arena for that thread just for it.
+TEST(KeptStackThread, TheBodyIsDestroyedByTheThreadThatJoins) {
+  struct Recorder {
+    std::thread::id* where = nullptr;
+    ~Recorder() {
+      if (where) *where = std::this_thread::get_id();
+    }
+  };
+  std::thread::id destroyedOn;
+  std::thread::id ranOn;
+  {
+    auto recorder = std::make_shared<Recorder>();
+    recorder->where = &destroyedOn;
+    KeptStackThread t([r = std::move(recorder), &ranOn] { ranOn = std::this_thread::get_id(); });
+    t.Join();
+  }
+  EXPECT_NE(ranOn, std::thread::id());
+  EXPECT_NE(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(destroyedOn, std::this_thread::get_id());
 }
