@@ -33,3 +33,17 @@ function(orvela_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ${lock} ENVIRONMENT "ORVELA_BIN_DIR=${CMAKE_BINARY_DIR}/bin;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config/user;XDG_CONFIG_DIRS=${CMAKE_BINARY_DIR}/test-config/system")
 endfunction()
+
+# orvela_static_cxx_runtime(target [MODULE]): the C++ runtime linked into the
+# program or one of its modules (ORVELA_STATIC_CXX_RUNTIME). A module keeps its
+# copy to itself, so that it meets no other copy by name. Sanitizer builds
+# keep the shared runtime, whose allocation functions the sanitizers replace.
+function(orvela_static_cxx_runtime target)
+  if(NOT ORVELA_STATIC_CXX_RUNTIME OR ORVELA_SANITIZE OR ORVELA_FUZZ)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  if("MODULE" IN_LIST ARGN)
+    target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  endif()
+endfunction()
