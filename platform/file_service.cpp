@@ -212,6 +212,30 @@ bool GetFileLength(int fd, std::uint64_t& length, int& error) {
   return true;
 }
 
+namespace {
+
+bool VersionOf(const struct stat& st, FileVersion& version) {
+  if (!S_ISREG(st.st_mode)) return false;
+  version.device = static_cast<std::uint64_t>(st.st_dev);
+  version.inode = static_cast<std::uint64_t>(st.st_ino);
+  version.length = static_cast<std::uint64_t>(st.st_size);
+  version.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  version.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
+}
+
+}  // namespace
+
+bool VersionOfFile(const std::string& path, FileVersion& version) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && VersionOf(st, version);
+}
+
+bool VersionOfOpenFile(int fd, FileVersion& version) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && VersionOf(st, version);
+}
+
 bool SetFileLength(int fd, std::uint64_t length, int& error) {
   if (length > static_cast<std::uint64_t>(LLONG_MAX)) {
     error = EFBIG;

@@ -80,6 +80,18 @@ bool LookUpPath(const std::string& path, std::uint32_t& attributes);
 // inode), so a file replaced by a rename, or removed, is told apart.
 bool PathNamesOpenFile(const std::string& path, int fd);
 
+// What tells one state of a regular file from another: which file it is, its
+// length, and when its data and its entry last changed.
+struct FileVersion {
+  std::uint64_t device = 0, inode = 0, length = 0;
+  std::int64_t modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+// The version of the regular file a path names (links followed), or of the
+// file open as fd; false for anything else.
+bool VersionOfFile(const std::string& path, FileVersion& version);
+bool VersionOfOpenFile(int fd, FileVersion& version);
+
 // The absolute form of a path, made against the working directory and cleaned
 // of "." components and repeated separators (".." is left alone, since it
 // cannot be resolved without following links).

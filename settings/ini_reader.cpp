@@ -1,12 +1,18 @@
 #include "settings/ini_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/string.h"
+#include "platform/file_service.h"
 #include "platform/wide_char.h"
 #include "textfile/tsm_stdio_file.h"
 
@@ -58,23 +64,20 @@ bool TooLargeToRead(CTSMStdioFile& file, LPCTSTR lpszPath) {
   return true;
 }
 
-// Opens the file and finds the key in the section. On success the line holds
-// the trimmed key line, and value points just after its last "=". A file
-// whose read fails gives no key: the look-up takes the default.
-BOOL FindKey(LPCTSTR lpszSection, LPCTSTR lpszKey, LPCTSTR lpszPath, CTSMStdioFile& file,
-             char16_t (&line)[kLineCapacity], const char16_t*& value) {
-  if (!lpszSection || Length(lpszSection) > kMaxSectionLength) return FALSE;
-  if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite, nullptr)) return FALSE;
-  if (TooLargeToRead(file, lpszPath)) return FALSE;
+// Finds the key in the section, the lines coming from next(line), which
+// gives FALSE at their end. On success the line holds the trimmed key line,
+// and value points just after its last "=".
+template <class NextLine>
+BOOL FindKeyIn(LPCTSTR lpszSection, LPCTSTR lpszKey, NextLine next, char16_t (&line)[kLineCapacity],
+               char16_t*& value) {
   CString header = CString(u"[") + CString(lpszSection) + CString(u"]");
-
   for (;;) {  // the section
-    if (!ReadLogicalLine(file, line)) return FALSE;
+    if (!next(line)) return FALSE;
     TrimWhiteSpace(line);
     if (header.CompareNoCase(line) == 0) break;
   }
   for (;;) {  // the key, before the next header
-    if (!ReadLogicalLine(file, line)) return FALSE;
+    if (!next(line)) return FALSE;
     TrimWhiteSpace(line);
     if (line[0] == u'[') return FALSE;
     if (line[0] == 0 || line[0] == u';') continue;
@@ -86,8 +89,94 @@ BOOL FindKey(LPCTSTR lpszSection, LPCTSTR lpszKey, LPCTSTR lpszPath, CTSMStdioFi
     TrimWhiteSpace(line);
     if (CString(lpszKey).CompareNoCase(line) != 0) continue;
     value = equals + 1;
-    return file.ReadFailed() ? FALSE : TRUE;
+    return TRUE;
   }
+}
+
+// The logical lines of settings files read to their end without a failure,
+// kept while each stays as it was when read: a start makes a few dozen
+// look-ups, and each one opened, read and closed the file. They are used
+// only for a file whose last change came well before it was read: a change
+// within the same tick of the file system's clock, to the same length, would
+// not change its version.
+struct KeptLines {
+  orvela::platform::FileVersion version;
+  std::int64_t readAtNs = 0;  // the time of day it was read
+  std::vector<std::u16string> lines;
+};
+constexpr std::int64_t kSettledNs = 2'000'000'000;
+
+std::int64_t TimeOfDayNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool Settled(const KeptLines& kept) {
+  return kept.version.modifiedNs < kept.readAtNs - kSettledNs && kept.version.changedNs < kept.readAtNs - kSettledNs;
+}
+
+std::mutex g_keptMutex;
+std::map<std::u16string, KeptLines>& Kept() {
+  static auto* kept = new std::map<std::u16string, KeptLines>;
+  return *kept;
+}
+
+// The file's logical lines, read now or kept from before; false when the
+// file cannot be opened, is too large, or changed or failed while it was
+// read (the look-up then reads it for itself).
+bool LinesOf(LPCTSTR lpszPath, std::vector<std::u16string>& lines) {
+  const std::string path = CString(lpszPath).ToUtf8();
+  orvela::platform::FileVersion now;
+  const bool regular = orvela::platform::VersionOfFile(path, now);
+  {
+    std::lock_guard<std::mutex> lock(g_keptMutex);
+    const auto kept = Kept().find(lpszPath);
+    if (kept != Kept().end() && regular && kept->second.version == now && Settled(kept->second)) {
+      lines = kept->second.lines;
+      return true;
+    }
+  }
+  if (!regular) return false;
+  CTSMStdioFile file;
+  if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite, nullptr)) return false;
+  if (TooLargeToRead(file, lpszPath)) return false;
+  orvela::platform::FileVersion before, after;
+  if (!orvela::platform::VersionOfOpenFile(static_cast<int>(file.m_hFile), before)) return false;
+  const std::int64_t readAt = TimeOfDayNs();
+  char16_t line[kLineCapacity];
+  lines.clear();
+  while (ReadLogicalLine(file, line)) lines.emplace_back(line);
+  if (file.ReadFailed() || !orvela::platform::VersionOfOpenFile(static_cast<int>(file.m_hFile), after) ||
+      !(after == before))
+    return false;
+  std::lock_guard<std::mutex> lock(g_keptMutex);
+  Kept()[lpszPath] = KeptLines{after, readAt, lines};
+  return true;
+}
+
+// Finds the key in the section of the file. A file whose read fails gives
+// no key: the look-up takes the default.
+BOOL FindKey(LPCTSTR lpszSection, LPCTSTR lpszKey, LPCTSTR lpszPath, char16_t (&line)[kLineCapacity],
+             char16_t*& value) {
+  if (!lpszSection || Length(lpszSection) > kMaxSectionLength) return FALSE;
+  std::vector<std::u16string> lines;
+  if (LinesOf(lpszPath, lines)) {
+    std::size_t at = 0;
+    auto next = [&](char16_t (&out)[kLineCapacity]) {
+      if (at == lines.size()) return FALSE;
+      const std::u16string& l = lines[at++];
+      std::copy(l.begin(), l.end(), out);
+      out[l.size()] = 0;
+      return TRUE;
+    };
+    return FindKeyIn(lpszSection, lpszKey, next, line, value);
+  }
+  // Read as it goes: a failure before the key is found gives no key.
+  CTSMStdioFile file;
+  if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite, nullptr)) return FALSE;
+  if (TooLargeToRead(file, lpszPath)) return FALSE;
+  auto next = [&](char16_t (&out)[kLineCapacity]) { return ReadLogicalLine(file, out); };
+  return FindKeyIn(lpszSection, lpszKey, next, line, value) && !file.ReadFailed() ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -107,10 +196,9 @@ void TrimWhiteSpace(LPTSTR lpsz) {
 }
 
 int ReadIniInt(LPCTSTR lpszSection, LPCTSTR lpszKey, int nDefault, LPCTSTR lpszPath) {
-  CTSMStdioFile file;
   char16_t line[kLineCapacity];
-  const char16_t* value = nullptr;
-  if (!FindKey(lpszSection, lpszKey, lpszPath, file, line, value)) return nDefault;
+  char16_t* value = nullptr;
+  if (!FindKey(lpszSection, lpszKey, lpszPath, line, value)) return nDefault;
   if (*value == 0) return nDefault;
   char16_t digits[kMaxDigits + 1];
   int n = 0;
@@ -132,10 +220,9 @@ DWORD ReadIniString(LPCTSTR lpszSection, LPCTSTR lpszKey, LPCTSTR lpszDefault, L
   for (; i < last; ++i) lpszBuffer[i] = 0;
   lpszBuffer[last] = 0;
 
-  CTSMStdioFile file;
   char16_t line[kLineCapacity];
-  const char16_t* value = nullptr;
-  if (!FindKey(lpszSection, lpszKey, lpszPath, file, line, value))
+  char16_t* value = nullptr;
+  if (!FindKey(lpszSection, lpszKey, lpszPath, line, value))
     return static_cast<DWORD>(Length(lpszBuffer));
   DWORD n = 0;
   for (; n < last && value[n] && value[n] != u';'; ++n) lpszBuffer[n] = value[n];

@@ -1,9 +1,10 @@
 // The settings file reader: look-ups of one key each in a file of sections
 // and "key=value" lines, read through CTSMStdioFile (UTF-16 or 8-bit text).
-// Every look-up opens the file, scans it from the start and closes it; a
-// missing file, section or key gives the default, and so do a file whose
-// read fails and a file larger than 1 MiB (which is not read; stderr says so
-// once).
+// Every look-up scans the file from the start: its lines as read the last
+// time, while it is the same file with the same length and times of change
+// and those came well before that read, else read again. A missing file, section or key gives the default, and so
+// do a file whose read fails and a file larger than 1 MiB (which is not
+// read; stderr says so once).
 #pragma once
 #include "framework/afx_types.h"
 

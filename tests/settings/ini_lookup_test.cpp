@@ -1,8 +1,10 @@
 // The settings look-ups: one table of files and look-ups, run on the same text
 // stored as UTF-16 with its mark, as 8-bit text in a single-byte code page and
 // as 8-bit text in UTF-8.
+#include <chrono>
 #include <climits>
 #include <clocale>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,27 @@ TEST(IniLookup, EachLookupOpensAndClosesTheFile) {
     writer.Write("[Font]\nnSize=33\n", 16);
   }
   EXPECT_EQ(ReadIniInt(u"Font", u"nSize", 12, Wide(path)), 33);  // the change is seen
+}
+
+// A start makes dozens of look-ups: a file whose last change is well past
+// is read once, and read again once it changes.
+TEST(IniLookup, ASettledFileIsReadOnceUntilItChanges) {
+  TempDir dir;
+  std::string path = dir.Write("Orvela.INI", "[Font]\nnSize=20\n");
+  // Only a file changed at least 2 s before it was read is kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  EXPECT_EQ(ReadIniInt(u"Font", u"nSize", 12, Wide(path)), 20);
+  {  // Kept: not opened again, which the writer's lock would refuse.
+    CFile writer;
+    ASSERT_TRUE(writer.Open(Wide(path), CFile::modeReadWrite | CFile::shareDenyWrite));
+    EXPECT_EQ(ReadIniInt(u"Font", u"nSize", 12, Wide(path)), 20);
+  }
+  {  // A change to the same length.
+    CFile writer;
+    ASSERT_TRUE(writer.Open(Wide(path), CFile::modeWrite | CFile::modeCreate | CFile::shareDenyWrite));
+    writer.Write("[Font]\nnSize=33\n", 16);
+  }
+  EXPECT_EQ(ReadIniInt(u"Font", u"nSize", 12, Wide(path)), 33);
 }
 
 TEST(IniLookup, StringBufferIsPaddedWithTerminators) {
