@@ -88,10 +88,6 @@ bool WriteSteps(const std::uint64_t* positions, std::uint32_t n, std::uint64_t p
   return WriteSingleBytes(positions, n, prev, out);
 }
 
-}  // namespace
-
-namespace {
-
 // Offsets are kept in 32 bits; and one entry always fits.
 std::size_t StepBytes(std::size_t bytes) {
   if (bytes > 0xFFFFFFFFu) throw std::bad_alloc();
