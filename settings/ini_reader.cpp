@@ -121,37 +121,37 @@ std::map<std::u16string, KeptLines>& Kept() {
   return *kept;
 }
 
-// The file's logical lines, read now or kept from before; false when the
-// file cannot be opened, is too large, or changed or failed while it was
-// read (the look-up then reads it for itself).
-bool LinesOf(LPCTSTR lpszPath, std::vector<std::u16string>& lines) {
-  const std::string path = CString(lpszPath).ToUtf8();
+// The file's logical lines, read now or kept from before (got); none when
+// it is no regular file, cannot be opened or is too large; readAsItGoes
+// when it failed or changed while it was read, so that the look-up reads it
+// for itself.
+enum class Lines { got, none, readAsItGoes };
+Lines LinesOf(LPCTSTR lpszPath, std::vector<std::u16string>& lines) {
   orvela::platform::FileVersion now;
-  const bool regular = orvela::platform::VersionOfFile(path, now);
+  if (!orvela::platform::VersionOfFile(CString(lpszPath).ToUtf8(), now)) return Lines::none;
   {
     std::lock_guard<std::mutex> lock(g_keptMutex);
     const auto kept = Kept().find(lpszPath);
-    if (kept != Kept().end() && regular && kept->second.version == now && Settled(kept->second)) {
+    if (kept != Kept().end() && kept->second.version == now && Settled(kept->second)) {
       lines = kept->second.lines;
-      return true;
+      return Lines::got;
     }
   }
-  if (!regular) return false;
   CTSMStdioFile file;
-  if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite, nullptr)) return false;
-  if (TooLargeToRead(file, lpszPath)) return false;
+  if (!file.Open(lpszPath, CFile::modeRead | CFile::shareDenyWrite, nullptr)) return Lines::none;
+  if (TooLargeToRead(file, lpszPath)) return Lines::none;
   orvela::platform::FileVersion before, after;
-  if (!orvela::platform::VersionOfOpenFile(static_cast<int>(file.m_hFile), before)) return false;
+  if (!orvela::platform::VersionOfOpenFile(static_cast<int>(file.m_hFile), before)) return Lines::readAsItGoes;
   const std::int64_t readAt = TimeOfDayNs();
   char16_t line[kLineCapacity];
   lines.clear();
   while (ReadLogicalLine(file, line)) lines.emplace_back(line);
   if (file.ReadFailed() || !orvela::platform::VersionOfOpenFile(static_cast<int>(file.m_hFile), after) ||
       !(after == before))
-    return false;
+    return Lines::readAsItGoes;
   std::lock_guard<std::mutex> lock(g_keptMutex);
   Kept()[lpszPath] = KeptLines{after, readAt, lines};
-  return true;
+  return Lines::got;
 }
 
 // Finds the key in the section of the file. A file whose read fails gives
@@ -160,7 +160,9 @@ BOOL FindKey(LPCTSTR lpszSection, LPCTSTR lpszKey, LPCTSTR lpszPath, char16_t (&
              char16_t*& value) {
   if (!lpszSection || Length(lpszSection) > kMaxSectionLength) return FALSE;
   std::vector<std::u16string> lines;
-  if (LinesOf(lpszPath, lines)) {
+  const Lines got = LinesOf(lpszPath, lines);
+  if (got == Lines::none) return FALSE;
+  if (got == Lines::got) {
     std::size_t at = 0;
     auto next = [&](char16_t (&out)[kLineCapacity]) {
       if (at == lines.size()) return FALSE;
