@@ -1,6 +1,7 @@
 #include "bench/input_files.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,13 @@ std::size_t LineLength(InputKind kind, Random& r) {
   }
 }
 
+// Writes the new input out before it is timed, so that the system's
+// write-back of a fresh gigabyte does not fall on the first rounds.
+void WriteOutAndClose(std::FILE* f, const std::string& path) {
+  const bool written = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+  if (std::fclose(f) != 0 || !written) throw std::runtime_error("cannot write " + path);
+}
+
 }  // namespace
 
 InputFile MakeLinesOfOne(const std::string& path, std::uint64_t lines) {
@@ -110,7 +118,7 @@ InputFile MakeLinesOfOne(const std::string& path, std::uint64_t lines) {
     input.lines += n;
     input.bytes += n * 2;
   }
-  if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
+  WriteOutAndClose(f, path);
   return input;
 }
 
@@ -124,6 +132,7 @@ const char* InputName(InputKind kind) {
     case InputKind::shortLines: return "8-bit text, lines of 1-9";
     case InputKind::oneCharacter: return "lines of one character";
     case InputKind::randomLengths: return "lines of 0-100000, log-spread";
+    case InputKind::typicalSmallWrites: return "8-bit text, written 4 KiB at a time";
   }
   return "";
 }
@@ -156,14 +165,18 @@ InputFile MakeInput(InputKind kind, const std::string& path, std::uint64_t bytes
       ++input.lines;
     }
     if (block.empty() || block == "\xFF\xFE") break;
-    if (std::fwrite(block.data(), 1, block.size(), f) != block.size()) {
-      std::fclose(f);
-      throw std::runtime_error("cannot write " + path);
+    const std::size_t piece = kind == InputKind::typicalSmallWrites ? 4096 : block.size();
+    for (std::size_t at = 0; at < block.size(); at += piece) {
+      const std::size_t n = std::min(piece, block.size() - at);
+      if (std::fwrite(block.data() + at, 1, n, f) != n || (piece < block.size() && std::fflush(f) != 0)) {
+        std::fclose(f);
+        throw std::runtime_error("cannot write " + path);
+      }
     }
     input.bytes += block.size();
     if (block.size() < (1u << 20)) break;  // the next line would not fit
   }
-  if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
+  WriteOutAndClose(f, path);
   return input;
 }
 

@@ -15,6 +15,9 @@ enum class InputKind {
   shortLines,  // 8-bit text, lines of 1 to 9 characters
   oneCharacter,  // lines of one character
   randomLengths,  // lines of 0 to 100 000 characters, their lengths spread evenly on a log scale
+  // typical lines written 4 KiB at a time, as a program writes its log: the
+  // system caches such a file in single pages rather than large folios
+  typicalSmallWrites,
 };
 
 const char* InputName(InputKind kind);

@@ -76,17 +76,6 @@ ThreadRun IndexWithThreads(const std::string& path, unsigned threads, std::uint6
 
 namespace {
 
-// Writes the new input out first, so that its writeback does not fall on the
-// first timings.
-InputFile Settled(InputFile in) {
-  const int fd = ::open(in.path.c_str(), O_RDONLY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-  return in;
-}
-
 const TableRow kSixKinds[] = {
     {InputKind::typical, "ISO-8859-1"}, {InputKind::typical, "UTF-8"},    {InputKind::utf16, "UTF-8"},
     {InputKind::crlf, "ISO-8859-1"},    {InputKind::longLines, "ISO-8859-1"}, {InputKind::utf8Mixed, "UTF-8"},
@@ -219,7 +208,7 @@ void ThreadRows(const ScratchDir& dir, std::uint64_t bytes, int runs, const std:
     if (std::string(InputName(k.kind)).find(only) == std::string::npos) continue;
     if (!made || made->kind != k.kind) {
       if (!in.path.empty()) std::remove(in.path.c_str());
-      in = Settled(MakeInput(k.kind, dir.file("threads.txt"), bytes));
+      in = MakeInput(k.kind, dir.file("threads.txt"), bytes);
       made = &k;
     }
     UseCodePage(k.codePage);
@@ -261,18 +250,18 @@ void WholeProgramRows(const ScratchDir& dir, const std::string& program, std::ui
               "file), from its start to its exit; all threads (%u) and ORVELA_INDEX_THREADS=1\n\n",
               viewer::IndexThreads(0));
   {
-    const InputFile in = Settled(MakeInput(InputKind::typical, dir.file("whole.txt"), bytes));
+    const InputFile in = MakeInput(InputKind::typical, dir.file("whole.txt"), bytes);
     WholeOne(dir, program, in, "log (8-bit, lines of 20-120)", runs, false);
     std::remove(in.path.c_str());
   }
   {
     // Lines of 1 to 9 characters, 6 bytes on average: 100 M of them.
-    const InputFile in = Settled(MakeInput(InputKind::shortLines, dir.file("whole.txt"), 600'000'000));
+    const InputFile in = MakeInput(InputKind::shortLines, dir.file("whole.txt"), 600'000'000);
     WholeOne(dir, program, in, "short lines (1-9)", runs, false);
     std::remove(in.path.c_str());
   }
   if (eightBytes) {
-    const InputFile in = Settled(MakeInput(InputKind::typical, dir.file("whole.txt"), eightBytes));
+    const InputFile in = MakeInput(InputKind::typical, dir.file("whole.txt"), eightBytes);
     WholeOne(dir, program, in, "log (8-bit, lines of 20-120)", runs, true);
     std::remove(in.path.c_str());
   }

@@ -88,9 +88,24 @@ double WorstRatio(const Series& tool, const Series& index) {
   return worst;
 }
 
+// Each round's own ratio tool / index, in the order they ran.
+void PrintRounds(const char* note, const Series& tool, const Series& index) {
+  std::printf("  %-14s %s", "", note);
+  for (std::size_t i = 0; i < tool.seconds.size() && i < index.seconds.size(); ++i)
+    std::printf(" %.2f", tool.seconds[i] / index.seconds[i]);
+  std::printf("\n");
+}
+
 void OneKindWarm(const InputFile& in, const char* label, const char* codePage, int runs) {
   UseCodePage(codePage);
   const std::uint64_t capacity = CapacityFor(in);
+  // A first round that is not counted: it brings the input's pages and the
+  // index's memory to where every later round finds them. Its ratio is
+  // printed beside the rounds.
+  Series warmIndex, warmWc;
+  warmIndex.seconds.push_back(TimeIndex(in.path, IndexMethod::compact, capacity, 1).seconds);
+  (void)TimeIndex(in.path, IndexMethod::plainArray, capacity, 1);
+  warmWc.seconds.push_back(RunCounter({"wc", "-l", in.path}, 1).seconds);
   Series compact, plain, wc;
   IndexRun first;
   bool differ = false;
@@ -111,6 +126,8 @@ void OneKindWarm(const InputFile& in, const char* label, const char* codePage, i
   PrintSeries("8-byte index", plain, in.bytes, plain.median() / compact.median(), "its median / the index's");
   PrintSeries("wc -l", wc, in.bytes, wc.median() / compact.median(), "wc -l / index: median");
   std::printf("  %-14s worst run's wc -l / index %.2f\n", "", WorstRatio(wc, compact));
+  PrintRounds("each round's wc -l / index:", wc, compact);
+  PrintRounds("the first round, not counted:", warmWc, warmIndex);
   if (differ) std::printf("  THE INDEXES DIFFER between runs or methods\n");
   std::fflush(stdout);
 }
@@ -202,6 +219,13 @@ void SingleThreadRows(const ScratchDir& dir, std::uint64_t bytes, int runs, cons
   ForKinds(dir, bytes, only, false, [runs](const InputFile& in, const char* label, const char* codePage) {
     OneKindWarm(in, label, codePage, runs);
   });
+  // Beyond the table: text as a log is written, which the system caches in
+  // small pieces.
+  const char* logLike = InputName(InputKind::typicalSmallWrites);
+  if (std::string(logLike).find(only) == std::string::npos) return;
+  const InputFile in = MakeInput(InputKind::typicalSmallWrites, dir.file("one-thread.txt"), bytes);
+  OneKindWarm(in, logLike, "ISO-8859-1", runs);
+  std::remove(in.path.c_str());
 }
 
 void ColdRows(const ScratchDir& dir, const std::string& program, std::uint64_t bytes, int runs,
