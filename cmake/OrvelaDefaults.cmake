@@ -39,7 +39,7 @@ endfunction()
 # copy to itself, so that it meets no other copy by name. Sanitizer builds
 # keep the shared runtime, whose allocation functions the sanitizers replace.
 function(orvela_static_cxx_runtime target)
-  if(NOT ORVELA_STATIC_CXX_RUNTIME OR ORVELA_SANITIZE OR ORVELA_FUZZ)
+  if(NOT ORVELA_STATIC_CXX_RUNTIME OR ORVELA_SANITIZE OR ORVELA_TSAN OR ORVELA_FUZZ)
     return()
   endif()
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
