@@ -2,8 +2,8 @@
 # Builds and runs the whole test suite. ORVELA_SANITIZE=1 builds it under
 # AddressSanitizer and UndefinedBehaviorSanitizer in a separate build folder;
 # ORVELA_SANITIZE=thread builds the tests of the code that runs threads under
-# ThreadSanitizer and runs those (the rest, and the long differential sets,
-# would only add hours).
+# ThreadSanitizer and runs those (the long differential sets take minutes
+# each there: the 8-bit one alone three).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/deps.sh"
